@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// Ordered key/value pairs of config.json; no value stands for JSON null.
+using ConfigItems = QList<QPair<QString, std::optional<QString>>>;
+
+// The per-vault settings file config.json at the vault root.
+//
+// The whole object is kept in memory, read once on construction, and every
+// save writes the whole copy back (atomically), members in the order their
+// keys were first set and every non-ASCII character escaped, so the file is
+// pure ASCII. Several instances may be alive for one vault; the last save wins.
+class ConfigManager
+{
+public:
+    explicit ConfigManager(const QString &vault_root);
+    ~ConfigManager();
+    ConfigManager(const ConfigManager &) = delete;
+    ConfigManager &operator=(const ConfigManager &) = delete;
+
+    const QString &config_path() const { return m_config_path; }
+
+    // Reads the file again, replacing the in-memory copy. A missing file is an
+    // empty object; an unreadable or non-object one too, with a console line.
+    ConfigItems load_config();
+
+    // The value stored under `key` (no value for JSON null), or `fallback`
+    // when the key is absent.
+    std::optional<QString> get(const QString &key,
+                               const std::optional<QString> &fallback = std::nullopt) const;
+
+    // Rewrites the file from the in-memory copy.
+    bool save_config();
+    // Sets one key (no value writes null), then writes the file.
+    bool save_config(const QString &key, const std::optional<QString> &value);
+    // Merges all items in their order, then writes the file.
+    bool save_config(const ConfigItems &items);
+
+    void set_window_state(const QByteArray &geometry, const QByteArray &state);
+    QByteArray get_window_geometry() const;
+    QByteArray get_window_state() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> m_data;
+    QString m_config_path;
+};

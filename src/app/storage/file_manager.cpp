@@ -1,0 +1,543 @@
+#include "storage/file_manager.h"
+
+#include "storage/atomic_write.h"
+#include "storage/search_prefilter.h"
+#include "storage/text_codec.h"
+#include "storage/vault_error.h"
+#include "storage/vault_walker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+const QChar separator = QLatin1Char('/');
+
+void print_line(const QString &line)
+{
+    std::cout << line.toStdString() << std::endl;
+}
+
+QString errno_text(int error)
+{
+    return QString::fromStdString(std::generic_category().message(error));
+}
+
+std::string native(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString from_native(const std::string &path)
+{
+    return QFile::decodeName(QByteArray::fromRawData(path.data(), qsizetype(path.size())));
+}
+
+// Splits at the last "." of the final component; leading dots do not start an
+// extension (".png" has none). Returns the position of that dot, or -1.
+qsizetype extension_dot(const QString &name)
+{
+    qsizetype first_non_dot = 0;
+    while (first_non_dot < name.size() && name.at(first_non_dot) == QLatin1Char('.'))
+        ++first_non_dot;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= first_non_dot && first_non_dot < name.size() ? dot : -1;
+}
+
+QString without_extension(const QString &name)
+{
+    const qsizetype dot = extension_dot(name);
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString extension_of(const QString &name)
+{
+    const qsizetype dot = extension_dot(name);
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool is_note_name(const QString &name)
+{
+    return name.endsWith(QLatin1String(".md"));
+}
+
+bool is_note_name(const std::string &name)
+{
+    return name.size() >= 3 && name.compare(name.size() - 3, 3, ".md") == 0;
+}
+
+bool is_image_name(const QString &name)
+{
+    static const char *const extensions[] = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"};
+    return std::any_of(std::begin(extensions), std::end(extensions), [&](const char *extension) {
+        return name.endsWith(QLatin1String(extension), Qt::CaseInsensitive);
+    });
+}
+
+// Something is at the path, even a dangling symbolic link.
+bool occupied(const QString &path)
+{
+    struct stat info;
+    return ::lstat(native(path).c_str(), &info) == 0;
+}
+
+// Renames without ever replacing what is at `to`, even if it appears after
+// the caller's own check. Returns 0 or an errno.
+int rename_no_replace(const QString &from, const QString &to)
+{
+    const std::string source = native(from);
+    const std::string target = native(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // File systems without RENAME_NOREPLACE: check, then rename.
+    if (occupied(to))
+        return EEXIST;
+    return std::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+// The first code-point-sorting key: a title's lower-case form as code points,
+// so that characters beyond U+FFFF sort after every BMP character.
+std::u32string sort_key(const QString &title)
+{
+    const QList<uint> ucs4 = title.toLower().toUcs4();
+    return std::u32string(ucs4.begin(), ucs4.end());
+}
+
+bool read_whole_file(const std::string &path, std::string &buffer, int &error)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+        ::close(fd);
+        return false;
+    }
+    buffer.resize(std::size_t(info.st_size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == buffer.size())
+            buffer.resize(buffer.size() + 4096); // the file grew, or reports no size
+        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        if (got == 0)
+            break;
+        filled += std::size_t(got);
+    }
+    buffer.resize(filled);
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+FileManager::FileManager(const QString &vault_path, QObject *parent)
+    : QObject(parent)
+    , m_root_path(QDir::cleanPath(QFileInfo(vault_path).absoluteFilePath()))
+    , m_images_path(m_root_path + QStringLiteral("/images"))
+{
+    if (!QDir().mkpath(m_images_path))
+        print_line(QStringLiteral("Error creating %1: could not create the folder").arg(m_images_path));
+}
+
+QString FileManager::get_abs_path(const QString &note_id) const
+{
+    if (QDir::isAbsolutePath(note_id))
+        return note_id;
+    if (note_id.isEmpty())
+        return m_root_path;
+    return m_root_path + separator + note_id;
+}
+
+QString FileManager::_get_rel_path(const QString &abs_path) const
+{
+    return QDir(m_root_path).relativeFilePath(abs_path);
+}
+
+bool FileManager::file_exists(const QString &note_id) const
+{
+    return QFileInfo(get_abs_path(note_id)).isFile();
+}
+
+std::optional<QString> FileManager::confined_path(const QString &note_id, bool allow_root) const
+{
+    const QString path = QDir::cleanPath(get_abs_path(note_id));
+    if (path == m_root_path)
+        return allow_root ? std::optional<QString>(path) : std::nullopt;
+    const QString prefix = m_root_path.endsWith(separator) ? m_root_path : m_root_path + separator;
+    if (!path.startsWith(prefix))
+        return std::nullopt;
+    return path;
+}
+
+QString FileManager::outside_vault_message(const QString &note_id) const
+{
+    if (note_id.isEmpty() || QDir::cleanPath(get_abs_path(note_id)) == m_root_path)
+        return QStringLiteral("La carpeta raíz de la bóveda no se puede modificar");
+    return QStringLiteral("La ruta '%1' queda fuera de la bóveda").arg(note_id);
+}
+
+QList<ChildRecord> FileManager::get_children(const QString &parent_id) const
+{
+    const QString folder = parent_id.isEmpty() ? m_root_path : get_abs_path(parent_id);
+    if (!QFileInfo(folder).isDir())
+        return {};
+
+    std::vector<VaultWalker::Entry> entries;
+    if (const int error = VaultWalker::list(native(folder), entries)) {
+        print_line(QStringLiteral("Error listing children of %1: %2").arg(folder, errno_text(error)));
+        return {};
+    }
+
+    const QString id_prefix = parent_id.isEmpty() ? QString() : parent_id + separator;
+    struct Keyed
+    {
+        ChildRecord record;
+        std::u32string key;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const VaultWalker::Entry &entry : entries) {
+        if (entry.name.front() == '.')
+            continue;
+        const QString name = from_native(entry.name);
+        ChildRecord record{id_prefix + name, name, false};
+        if (entry.kind == VaultWalker::Kind::Folder)
+            record.is_folder = true;
+        else if (entry.kind == VaultWalker::Kind::RegularFile && is_note_name(name))
+            record.title = without_extension(name);
+        else if (entry.kind != VaultWalker::Kind::RegularFile || !is_image_name(name))
+            continue;
+        std::u32string key = sort_key(record.title);
+        keyed.push_back({std::move(record), std::move(key)});
+    }
+
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        if (a.record.is_folder != b.record.is_folder)
+            return a.record.is_folder;
+        return a.key < b.key;
+    });
+
+    QList<ChildRecord> children;
+    children.reserve(qsizetype(keyed.size()));
+    for (Keyed &item : keyed)
+        children.append(std::move(item.record));
+    return children;
+}
+
+NoteReadResult FileManager::read_note_result(const QString &note_id) const
+{
+    const QString path = get_abs_path(note_id);
+    NoteReadResult result;
+    if (!QFileInfo::exists(path))
+        return result;
+
+    auto unreadable = [&](const QString &error) {
+        print_line(QStringLiteral("Error reading file %1: %2").arg(path, error));
+        result.status = NoteReadResult::Status::Unreadable;
+        result.error = error;
+        return result;
+    };
+    if (QFileInfo(path).isDir())
+        return unreadable(errno_text(EISDIR));
+
+    std::string bytes;
+    int error = 0;
+    if (!read_whole_file(native(path), bytes, error))
+        return unreadable(errno_text(error));
+
+    const std::size_t valid = TextCodec::valid_utf8_prefix(bytes);
+    if (valid != bytes.size()) {
+        return unreadable(QStringLiteral("el archivo no es UTF-8 válido (byte 0x%1 en la posición %2)")
+                              .arg(static_cast<unsigned char>(bytes[valid]), 2, 16, QLatin1Char('0'))
+                              .arg(valid));
+    }
+    result.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    TextCodec::normalize_newlines(result.text);
+    result.status = NoteReadResult::Status::Ok;
+    return result;
+}
+
+std::optional<QString> FileManager::read_note(const QString &note_id) const
+{
+    NoteReadResult result = read_note_result(note_id);
+    if (result.status != NoteReadResult::Status::Ok)
+        return std::nullopt;
+    return std::move(result.text);
+}
+
+bool FileManager::save_note(const QString &note_id, const QString &text) const
+{
+    const std::optional<QString> path = confined_path(note_id);
+    if (!path) {
+        print_line(QStringLiteral("Error saving file %1: %2")
+                       .arg(get_abs_path(note_id), outside_vault_message(note_id)));
+        return false;
+    }
+
+    QString error;
+    if (!write_file_atomically(*path, text.toUtf8(), error)) {
+        print_line(QStringLiteral("Error saving file %1: %2").arg(*path, error));
+        return false;
+    }
+    return true;
+}
+
+bool FileManager::create_note(const QString &note_id, bool is_folder) const
+{
+    const std::optional<QString> confined = confined_path(note_id);
+    if (!confined) {
+        print_line(QStringLiteral("Error creating %1: %2")
+                       .arg(get_abs_path(note_id), outside_vault_message(note_id)));
+        return false;
+    }
+
+    const QString path = is_folder || is_note_name(*confined) ? *confined : *confined + QStringLiteral(".md");
+    const QString folder = is_folder ? path : QFileInfo(path).path();
+    std::error_code error;
+    std::filesystem::create_directories(native(folder), error);
+    if (error) {
+        print_line(QStringLiteral("Error creating %1: %2").arg(path, QString::fromStdString(error.message())));
+        return false;
+    }
+    if (is_folder)
+        return true;
+
+    // Exclusive creation: a note that appears meanwhile is never truncated.
+    const int fd = ::open(native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        print_line(QStringLiteral("Error creating %1: %2").arg(path, errno_text(errno)));
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+void FileManager::delete_item(const QString &note_id) const
+{
+    const std::optional<QString> path = confined_path(note_id);
+    if (!path)
+        throw VaultError(outside_vault_message(note_id));
+
+    const std::filesystem::path target(native(*path));
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(target, error);
+    if (error)
+        throw VaultError(QString::fromStdString(error.message()));
+
+    // A link is removed as itself, never what it points to; remove_all does
+    // not follow links inside a folder either.
+    if (std::filesystem::is_directory(status))
+        std::filesystem::remove_all(target, error);
+    else
+        std::filesystem::remove(target, error);
+    if (error)
+        throw VaultError(QString::fromStdString(error.message()));
+}
+
+QString FileManager::rename_item(const QString &note_id, const QString &new_name) const
+{
+    const std::optional<QString> path = confined_path(note_id);
+    if (!path)
+        throw VaultError(outside_vault_message(note_id));
+    if (new_name.isEmpty() || new_name.contains(separator) || new_name == QLatin1String(".")
+        || new_name == QLatin1String("..")) {
+        throw VaultError(QStringLiteral("El nombre '%1' no es válido").arg(new_name));
+    }
+
+    const QFileInfo info(*path);
+    QString name = new_name;
+    if (info.isFile() && extension_of(info.fileName()) == QLatin1String(".md") && !is_note_name(name)) {
+        name += QStringLiteral(".md");
+    }
+    const QString new_path = info.path() + separator + name;
+
+    if (occupied(new_path))
+        throw VaultError(QStringLiteral("Ya existe un archivo o carpeta llamado '%1'").arg(name));
+    if (const int error = rename_no_replace(*path, new_path)) {
+        if (error == EEXIST || error == ENOTEMPTY)
+            throw VaultError(QStringLiteral("Ya existe un archivo o carpeta llamado '%1'").arg(name));
+        throw VaultError(errno_text(error));
+    }
+    return _get_rel_path(new_path);
+}
+
+std::optional<QString> FileManager::move_item(const QString &note_id, const QString &new_parent_id) const
+{
+    const QString old_path = get_abs_path(note_id);
+    const std::optional<QString> source = confined_path(note_id);
+    const std::optional<QString> destination = confined_path(new_parent_id, true);
+    auto fail = [&](const QString &new_path, const QString &error) -> std::optional<QString> {
+        print_line(QStringLiteral("Error moving %1 to %2: %3").arg(old_path, new_path, error));
+        return std::nullopt;
+    };
+    if (!source)
+        return fail(get_abs_path(new_parent_id), outside_vault_message(note_id));
+    if (!destination)
+        return fail(get_abs_path(new_parent_id), outside_vault_message(new_parent_id));
+
+    const QString new_path = *destination + separator + QFileInfo(*source).fileName();
+    if (new_path == *source)
+        return note_id;
+    if (*destination == *source || destination->startsWith(*source + separator))
+        return fail(new_path, QStringLiteral("una carpeta no se puede mover dentro de sí misma"));
+    if (occupied(new_path))
+        return fail(new_path, QStringLiteral("ya existe un archivo o carpeta con ese nombre"));
+    if (const int error = rename_no_replace(*source, new_path))
+        return fail(new_path, errno_text(error));
+    return _get_rel_path(new_path);
+}
+
+QString FileManager::save_image(const QByteArray &data, const QString &file_name) const
+{
+    if (file_name.isEmpty() || file_name.contains(separator) || file_name == QLatin1String(".")
+        || file_name == QLatin1String("..")) {
+        throw VaultError(QStringLiteral("El nombre de archivo '%1' no es válido").arg(file_name));
+    }
+    if (!QDir().mkpath(m_images_path))
+        throw VaultError(QStringLiteral("No se pudo crear la carpeta %1").arg(m_images_path));
+
+    const QString base = without_extension(file_name);
+    const QString extension = extension_of(file_name);
+
+    QString name = file_name;
+    for (int n = 1;; ++n) {
+        const QString target = m_images_path + separator + name;
+        if (!occupied(target)) {
+            // Exclusive creation: losing a race to another writer just moves on
+            // to the next free name.
+            const int fd = ::open(native(target).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                qsizetype written = 0;
+                while (written < data.size()) {
+                    const ssize_t got = ::write(fd, data.constData() + written, std::size_t(data.size() - written));
+                    if (got < 0 && errno == EINTR)
+                        continue;
+                    if (got <= 0) {
+                        const int error = got < 0 ? errno : EIO;
+                        ::close(fd);
+                        ::unlink(native(target).c_str());
+                        throw VaultError(errno_text(error));
+                    }
+                    written += got;
+                }
+                if (::close(fd) != 0) {
+                    const int error = errno;
+                    ::unlink(native(target).c_str());
+                    throw VaultError(errno_text(error));
+                }
+                return QStringLiteral("images") + separator + name;
+            }
+            if (errno != EEXIST)
+                throw VaultError(errno_text(errno));
+        }
+        name = base + QLatin1Char('_') + QString::number(n) + extension;
+    }
+}
+
+QList<SearchHit> FileManager::search_content(const QString &query) const
+{
+    const QString lowered_query = query.toLower();
+    const qsizetype query_length = TextCodec::code_points_before(lowered_query, lowered_query.size());
+    const SearchPrefilter prefilter(lowered_query);
+    const std::string root = native(m_root_path) + '/';
+
+    QList<SearchHit> hits;
+    std::string bytes;
+    VaultWalker::walk(root, [&](const std::string &folder, const std::vector<std::string> &files) {
+        for (const std::string &name : files) {
+            if (!is_note_name(name))
+                continue;
+            const std::string path = folder + name;
+            int error = 0;
+            if (!read_whole_file(path, bytes, error)) {
+                print_line(QStringLiteral("Error searching %1: %2")
+                               .arg(from_native(path.substr(root.size())), errno_text(error)));
+                continue;
+            }
+            if (!prefilter.may_match(bytes))
+                continue;
+
+            QString text = TextCodec::decode_utf8_lenient(bytes);
+            TextCodec::normalize_newlines(text);
+            const QString lowered = text.toLower();
+            const qsizetype found = lowered.indexOf(lowered_query);
+            if (found < 0)
+                continue;
+
+            // Offsets are counted in characters of the lower-cased text and
+            // applied to the original text, as the snippet shows the note as written.
+            const qsizetype position = TextCodec::code_points_before(lowered, found);
+            const qsizetype text_length = TextCodec::code_points_before(text, text.size());
+            const qsizetype start = std::max<qsizetype>(0, position - snippet_context);
+            const qsizetype end = std::min(text_length, position + query_length + snippet_context);
+            const qsizetype from = TextCodec::utf16_index_of_code_point(text, start);
+            const qsizetype to = TextCodec::utf16_index_of_code_point(text, end);
+            QString snippet = text.mid(from, to - from);
+            snippet.replace(QLatin1Char('\n'), QLatin1Char(' '));
+
+            const QString title = without_extension(from_native(name));
+            hits.append({from_native(path.substr(root.size())), title,
+                         QStringLiteral("...") + snippet + QStringLiteral("...")});
+            if (hits.size() >= max_search_hits)
+                return false;
+        }
+        return true;
+    });
+    return hits;
+}
+
+std::optional<QString> FileManager::resolve_file_path(const QString &reference) const
+{
+    auto exists = [](const QString &path) { return QFileInfo::exists(path); };
+    QString file_name = reference.section(separator, -1);
+    if (QDir::isAbsolutePath(reference)) {
+        if (exists(reference))
+            return reference;
+    } else {
+        const QString joined = m_root_path + separator + reference;
+        if (exists(joined))
+            return joined;
+    }
+
+    for (const char *folder : {"images", "assets", "adjuntos", "Adjuntos"}) {
+        const QString candidate = m_root_path + separator + QLatin1String(folder) + separator + file_name;
+        if (exists(candidate))
+            return candidate;
+    }
+    const QString at_root = m_root_path + separator + file_name;
+    if (exists(at_root))
+        return at_root;
+
+    std::optional<QString> found;
+    const std::string wanted = native(file_name);
+    VaultWalker::walk(native(m_root_path), [&](const std::string &folder, const std::vector<std::string> &files) {
+        if (std::find(files.begin(), files.end(), wanted) == files.end())
+            return true;
+        found = from_native(folder + wanted);
+        return false;
+    });
+    return found;
+}

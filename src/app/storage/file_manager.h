@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// One entry of a folder listing.
+struct ChildRecord
+{
+    QString id;
+    QString title;
+    bool is_folder = false;
+
+    bool operator==(const ChildRecord &) const = default;
+};
+
+// One result of the content search.
+struct SearchHit
+{
+    QString path;
+    QString title;
+    QString snippet;
+};
+
+// What reading a note found, so that callers can tell an empty note from a
+// note that exists but could not be read (and must then not be saved over).
+struct NoteReadResult
+{
+    enum class Status { Ok, Missing, Unreadable };
+
+    Status status = Status::Missing;
+    QString text;
+    QString error;
+};
+
+// The program's only path to the vault on disk. Ids are paths relative to
+// the vault root ("Proyectos/Plan.md"); the root itself has no id.
+//
+// Nothing is cached: every call sees the disk as it is now. Every operation
+// that writes, renames, moves or deletes refuses targets that lie outside the
+// vault once the path is normalised. Failures of delete_item, rename_item and
+// save_image are thrown as VaultError for the caller to show; the other
+// operations print one line and return a neutral result.
+//
+// resolve_file_path may be called from a worker thread: it touches nothing
+// but the immutable root path and the file system.
+class FileManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit FileManager(const QString &vault_path, QObject *parent = nullptr);
+
+    const QString &root_path() const { return m_root_path; }
+    const QString &images_path() const { return m_images_path; }
+
+    QString get_abs_path(const QString &note_id) const;
+    QString _get_rel_path(const QString &abs_path) const;
+    bool file_exists(const QString &note_id) const;
+
+    QList<ChildRecord> get_children(const QString &parent_id = QString()) const;
+
+    std::optional<QString> read_note(const QString &note_id) const;
+    NoteReadResult read_note_result(const QString &note_id) const;
+    bool save_note(const QString &note_id, const QString &text) const;
+
+    bool create_note(const QString &note_id, bool is_folder = false) const;
+    void delete_item(const QString &note_id) const;
+    QString rename_item(const QString &note_id, const QString &new_name) const;
+    std::optional<QString> move_item(const QString &note_id,
+                                     const QString &new_parent_id = QString()) const;
+    QString save_image(const QByteArray &data, const QString &file_name) const;
+
+    QList<SearchHit> search_content(const QString &query) const;
+    std::optional<QString> resolve_file_path(const QString &reference) const;
+
+    static constexpr int max_search_hits = 50;
+    static constexpr int snippet_context = 40;
+
+private:
+    // The normalised absolute path of `note_id`, or no value when it lies
+    // outside the vault (or is the vault root itself and `allow_root` is false).
+    std::optional<QString> confined_path(const QString &note_id, bool allow_root = false) const;
+    QString outside_vault_message(const QString &note_id) const;
+
+    QString m_root_path;
+    QString m_images_path;
+};
