@@ -1,12 +1,11 @@
 #include "cout_capture.h"
+#include "file_size_limit.h"
 #include "vault_fixture.h"
 
 #include "storage/config_manager.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(ConfigItems)
 
@@ -143,23 +142,19 @@ void TestConfigManager::failedSaveKeepsFileAndMemory()
     QVERIFY(config.save_config(QStringLiteral("theme"), QStringLiteral("Dark")));
     const QByteArray before = VaultFixture::read_file(config.config_path());
 
-    // A file-size limit below the new file's size makes the write fail half-way.
-    rlimit previous{};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = rlim_t(before.size());
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     bool saved = true;
+    bool limited = false;
     QString printed;
     {
         CoutCapture out;
-        saved = config.save_config(QStringLiteral("last_opened_note"), QString(200, QLatin1Char('n')));
+        {
+            FileSizeLimit limit(rlim_t(before.size()));
+            limited = limit.active();
+            saved = config.save_config(QStringLiteral("last_opened_note"), QString(200, QLatin1Char('n')));
+        }
         printed = out.text();
     }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
-
+    QVERIFY(limited);
     QVERIFY(!saved);
     QVERIFY2(printed.startsWith(QStringLiteral("Error saving config: ")), qPrintable(printed));
     QCOMPARE(VaultFixture::read_file(config.config_path()), before);

@@ -1,4 +1,5 @@
 #include "cout_capture.h"
+#include "file_size_limit.h"
 #include "vault_fixture.h"
 
 #include "storage/file_manager.h"
@@ -7,8 +8,6 @@
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -660,28 +659,20 @@ void TestFileManager::failedSaveKeepsOldNote_data()
 
 void TestFileManager::failedSaveKeepsOldNote()
 {
-    // A file-size limit makes the write fail half-way, as a full disk would,
-    // and works even when the tests run as root. Nothing may be printed while
-    // the limit holds: standard output may be a file too.
     QFETCH(int, size);
     VaultFixture fx;
     fx.add(QStringLiteral("nota.md"), "versión anterior");
     FileManager fm(fx.root());
 
-    rlimit previous{};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
-    const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 64;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     bool saved = true;
+    bool limited = false;
     {
         CoutCapture out;
+        FileSizeLimit limit(64);
+        limited = limit.active();
         saved = fm.save_note(QStringLiteral("nota.md"), QString(size, QLatin1Char('x')));
     }
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previous_handler);
-
+    QVERIFY(limited);
     QVERIFY(!saved);
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("nota.md"))), QByteArray("versión anterior"));
     QCOMPARE(QDir(fx.root()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("nota.md")));
