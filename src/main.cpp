@@ -1,10 +1,12 @@
 #include "storage/utf8_locale.h"
 #include "ui/asset_paths.h"
+#include "ui/themes.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QSettings>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -18,6 +20,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Nodra"));
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setWindowIcon(QIcon(asset_path(QStringLiteral("logo.png"))));
+
+    // The remembered theme colours every window from the first one on.
+    const QString theme = QSettings().value(QStringLiteral("theme"), QStringLiteral("Dark")).toString();
+    QApplication::setPalette(ThemeManager::get_palette(theme));
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Nodra"));
