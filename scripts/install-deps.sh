@@ -14,6 +14,10 @@ packages=(
     qt6-image-formats-plugins
     libgl1-mesa-dev
     nlohmann-json3-dev
+    libcmark-gfm-dev
+    libcmark-gfm-extensions-dev
+    libsource-highlight-dev
+    libboost-regex-dev
     fonts-dejavu-core
     xvfb
     xauth

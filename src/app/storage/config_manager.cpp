@@ -109,6 +109,14 @@ void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArra
                             {QStringLiteral("window_state"), QString::fromLatin1(state.toHex())}});
 }
 
+void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArray &state,
+                                     const std::optional<QString> &last_note_id)
+{
+    save_config(ConfigItems{{QStringLiteral("window_geometry"), QString::fromLatin1(geometry.toHex())},
+                            {QStringLiteral("window_state"), QString::fromLatin1(state.toHex())},
+                            {QStringLiteral("last_note_id"), last_note_id}});
+}
+
 QByteArray ConfigManager::get_window_geometry() const
 {
     return QByteArray::fromHex(get(QStringLiteral("window_geometry")).value_or(QString()).toLatin1());

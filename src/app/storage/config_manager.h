@@ -44,6 +44,9 @@ public:
     bool save_config(const ConfigItems &items);
 
     void set_window_state(const QByteArray &geometry, const QByteArray &state);
+    // The same, with the current tab's note id (no value: no tab) in the same save.
+    void set_window_state(const QByteArray &geometry, const QByteArray &state,
+                          const std::optional<QString> &last_note_id);
     QByteArray get_window_geometry() const;
     QByteArray get_window_state() const;
 

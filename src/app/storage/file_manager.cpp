@@ -509,6 +509,21 @@ QList<SearchHit> FileManager::search_content(const QString &query) const
     return hits;
 }
 
+std::optional<QString> FileManager::find_first_note() const
+{
+    std::optional<QString> found;
+    const std::string root = native(m_root_path) + '/';
+    VaultWalker::walk(root, [&](const std::string &folder, const std::vector<std::string> &files) {
+        const auto note = std::find_if(files.begin(), files.end(),
+                                       [](const std::string &name) { return is_note_name(name); });
+        if (note == files.end())
+            return true;
+        found = from_native((folder + *note).substr(root.size()));
+        return false;
+    });
+    return found;
+}
+
 std::optional<QString> FileManager::resolve_file_path(const QString &reference) const
 {
     auto exists = [](const QString &path) { return QFileInfo::exists(path); };

@@ -74,6 +74,9 @@ public:
     QString save_image(const QByteArray &data, const QString &file_name) const;
 
     QList<SearchHit> search_content(const QString &query) const;
+    // The first note of the vault walk (a folder's files before its
+    // sub-folders, hidden folders skipped), for a window with nothing to show.
+    std::optional<QString> find_first_note() const;
     std::optional<QString> resolve_file_path(const QString &reference) const;
 
     static constexpr int max_search_hits = 50;
