@@ -19,6 +19,7 @@ packages=(
     libsource-highlight-dev
     libboost-regex-dev
     fonts-dejavu-core
+    fonts-noto-color-emoji
     xvfb
     xauth
     ripgrep
