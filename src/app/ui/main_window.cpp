@@ -4,6 +4,7 @@
 #include "storage/file_manager.h"
 #include "ui/asset_paths.h"
 #include "ui/custom_title_bar.h"
+#include "ui/sidebar.h"
 #include "ui/window_resize.h"
 
 #include <QAction>
@@ -63,10 +64,13 @@ void MainWindow::open_vault_store(const QString &path)
 void MainWindow::load_vault(const QString &path)
 {
     QSettings().setValue(QStringLiteral("last_vault_path"), path);
+    // The old store stays alive until every component holds the new one.
+    const std::unique_ptr<FileManager> previous_fm = std::move(fm);
     open_vault_store(path);
     vault_path = path;
     is_draft = false;
-    // The sidebar, tabs and search box are re-pointed to the new store here.
+    sidebar->set_file_manager(fm.get());
+    // The tabs and the search box are re-pointed to the new store here.
     setWindowTitle(title_for(path, false));
 }
 
@@ -75,15 +79,19 @@ void MainWindow::switch_vault(const QString &new_path)
     QSettings().setValue(QStringLiteral("last_vault_path"), new_path);
     is_draft = false;
     vault_path = new_path;
+    FileManager *previous_fm = fm.release();
     open_vault_store(new_path);
 
     if (QMenuBar *own_menu_bar = QMainWindow::menuBar())
         own_menu_bar->clear();
     for (QToolBar *bar : findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
         removeToolBar(bar);
-    if (QWidget *old = centralWidget()) {
-        takeCentralWidget();
+    if (QWidget *old = takeCentralWidget()) {
+        // The old components point at the old store until they are gone.
+        previous_fm->setParent(old);
         old->deleteLater();
+    } else {
+        delete previous_fm;
     }
     title_bar = nullptr;
 
@@ -193,6 +201,13 @@ void MainWindow::force_quit()
     if (tray_icon)
         tray_icon->hide();
     QCoreApplication::quit();
+}
+
+void MainWindow::on_open_in_new_tab(const QString &note_id, bool, const QString &title)
+{
+    std::cout << "DEBUG MainWindow: on_open_in_new_tab received - note_id=" << note_id.toStdString()
+              << ", title=" << title.toStdString() << std::endl;
+    // The editor tabs open the note in a new tab here.
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -17,6 +17,7 @@ class FileManager;
 class QLabel;
 class QSplitter;
 class QSystemTrayIcon;
+class Sidebar;
 
 // The program's one top-level window: frameless, with its own title bar,
 // resized from a thin band along its edges, living on in the system tray
@@ -48,6 +49,8 @@ public:
     void show_normal_and_raise();
     void force_quit();
 
+    void on_open_in_new_tab(const QString &note_id, bool is_folder, const QString &title);
+
     QString vault_path;
     bool is_draft = false;
     std::unique_ptr<FileManager> fm;
@@ -55,7 +58,7 @@ public:
 
     CustomTitleBar *title_bar = nullptr;
     QSplitter *splitter = nullptr;
-    QWidget *sidebar = nullptr;       // the note tree goes here
+    Sidebar *sidebar = nullptr;
     QWidget *tabbed_editor = nullptr; // the editor tabs go here
     QLabel *editor_placeholder = nullptr;
     QSystemTrayIcon *tray_icon = nullptr;

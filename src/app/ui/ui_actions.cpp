@@ -3,6 +3,9 @@
 #include "ui/main_window.h"
 
 #include <QMenuBar>
+#include <QStatusBar>
+
+#include <iostream>
 
 MainWindow &UiActionsMixin::self()
 {
@@ -21,4 +24,15 @@ QMenuBar *UiActionsMixin::create_menus()
     auto *menu_bar = new QMenuBar(&self());
     menu_bar->setVisible(false);
     return menu_bar;
+}
+
+void UiActionsMixin::on_sidebar_note_selected(const QString &note_id, bool, const QString &title)
+{
+    // The current tab loads the chosen note here; until then the choice is shown.
+    self().statusBar()->showMessage(QStringLiteral("Seleccionado: %1").arg(title.isEmpty() ? note_id : title), 2000);
+}
+
+void UiActionsMixin::on_sidebar_action(const QString &action, const QString &note_id)
+{
+    std::cout << "DEBUG: sidebar action " << action.toStdString() << " for " << note_id.toStdString() << std::endl;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class MainWindow;
 class QMenuBar;
 
@@ -10,6 +12,9 @@ class UiActionsMixin
 public:
     void create_actions();
     QMenuBar *create_menus();
+
+    void on_sidebar_note_selected(const QString &note_id, bool is_folder, const QString &title);
+    void on_sidebar_action(const QString &action, const QString &note_id);
 
 protected:
     ~UiActionsMixin() = default;

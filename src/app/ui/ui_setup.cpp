@@ -2,6 +2,7 @@
 
 #include "ui/custom_title_bar.h"
 #include "ui/main_window.h"
+#include "ui/sidebar.h"
 
 #include <QLabel>
 #include <QSplitter>
@@ -33,9 +34,15 @@ void UiSetupMixin::setup_ui()
     window.splitter = new QSplitter(Qt::Horizontal, container);
     window.splitter->setOpaqueResize(false);
 
-    // The note tree takes this place.
-    window.sidebar = new QWidget(window.splitter);
-    window.sidebar->setAccessibleName(QStringLiteral("Barra lateral"));
+    window.sidebar = new Sidebar(window.fm.get(), window.splitter);
+    // Mix-in members are not QObject slots: lambdas with the window as context.
+    QObject::connect(window.sidebar, &Sidebar::note_selected, &window,
+                     [&window](const QString &id, bool is_folder, const QString &title) {
+                         window.on_sidebar_note_selected(id, is_folder, title);
+                     });
+    QObject::connect(window.sidebar, &Sidebar::action_requested, &window,
+                     [&window](const QString &action, const QString &id) { window.on_sidebar_action(action, id); });
+    QObject::connect(window.sidebar, &Sidebar::open_in_new_tab, &window, &MainWindow::on_open_in_new_tab);
 
     // The editor tabs take this place.
     window.tabbed_editor = new QWidget(window.splitter);

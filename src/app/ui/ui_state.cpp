@@ -3,9 +3,11 @@
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "ui/main_window.h"
+#include "ui/sidebar.h"
 
 #include <QLabel>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <iostream>
@@ -61,6 +63,7 @@ void UiStateMixin::start_preload(const QString &note_id)
     MainWindow &window = self();
     // The editor tabs load the note here and report back through
     // _on_preload_finished once it is on screen.
+    m_preloaded_note_id = note_id;
     window.editor_placeholder->setText(note_id.section(QLatin1Char('/'), -1));
     QTimer::singleShot(0, &window, [this] { _on_preload_finished(true); });
 }
@@ -68,7 +71,11 @@ void UiStateMixin::start_preload(const QString &note_id)
 void UiStateMixin::_on_preload_finished(bool)
 {
     MainWindow &window = self();
-    // The sidebar selects the loaded note here, with its signals blocked so
-    // the selection does not load the note a second time.
+    // The current tab's note id is the one to select once tabs exist.
+    if (!m_preloaded_note_id.isEmpty()) {
+        // Blocked, so selecting the row does not load the note a second time.
+        const QSignalBlocker blocker(window.sidebar);
+        window.sidebar->select_note(m_preloaded_note_id);
+    }
     Q_EMIT window.ready();
 }

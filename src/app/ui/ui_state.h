@@ -22,4 +22,5 @@ protected:
 private:
     MainWindow &self();
     void start_preload(const QString &note_id);
+    QString m_preloaded_note_id;
 };

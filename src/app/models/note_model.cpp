@@ -1,0 +1,217 @@
+#include "models/note_model.h"
+
+#include "models/note_item.h"
+#include "storage/file_manager.h"
+#include "storage/vault_error.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+#include <QStyle>
+
+#include <iostream>
+
+namespace {
+
+QStandardItem *make_placeholder()
+{
+    auto *placeholder = new QStandardItem(QStringLiteral("Loading..."));
+    placeholder->setEditable(false);
+    return placeholder;
+}
+
+} // namespace
+
+NoteTreeModel::NoteTreeModel(FileManager *fm, QObject *parent)
+    : QStandardItemModel(parent)
+    , m_fm(fm)
+{
+    setHorizontalHeaderLabels({QStringLiteral("Notas")});
+}
+
+void NoteTreeModel::load_notes()
+{
+    clear();
+    setHorizontalHeaderLabels({QStringLiteral("Notas")});
+    note_items.clear();
+    append_children(invisibleRootItem(), QString());
+    refresh_icons();
+}
+
+void NoteTreeModel::append_children(QStandardItem *parent, const QString &folder_id)
+{
+    QList<QStandardItem *> rows;
+    for (const ChildRecord &child : m_fm->get_children(folder_id)) {
+        auto *item = new NoteItem(child.title, child.id, child.is_folder);
+        if (child.is_folder) {
+            item->appendRow(make_placeholder());
+            item->setData(true, PendingRole);
+        }
+        note_items.insert(child.id, item);
+        rows << item;
+    }
+    // One insertion for the whole level: views re-layout once, not per row.
+    if (!rows.isEmpty())
+        parent->appendRows(rows);
+}
+
+void NoteTreeModel::fetch_children(const QModelIndex &index)
+{
+    NoteItem *item = as_note_item(itemFromIndex(index));
+    if (!item || !item->data(PendingRole).toBool())
+        return;
+    if (item->rowCount() > 0)
+        item->removeRow(0);
+    append_children(item, item->note_id);
+    item->setData(false, PendingRole);
+    refresh_icons();
+}
+
+void NoteTreeModel::refresh_icons()
+{
+    QStyle *style = QApplication::style();
+    const QIcon folder_icon = style->standardIcon(QStyle::SP_DirIcon);
+    const QIcon file_icon = style->standardIcon(QStyle::SP_FileIcon);
+    for (NoteItem *item : std::as_const(note_items)) {
+        const QIcon &icon = item->is_folder ? folder_icon : file_icon;
+        // Items that already show the icon are left alone: setting it again
+        // would notify the views once per listed row on every change.
+        if (item->data(Qt::DecorationRole).value<QIcon>().cacheKey() != icon.cacheKey())
+            item->setIcon(icon);
+    }
+}
+
+std::optional<QString> NoteTreeModel::add_note(const QString &title, const QString &parent_id, bool is_folder)
+{
+    const QString id = parent_id.isEmpty() ? title : parent_id + QLatin1Char('/') + title;
+    if (!m_fm->create_note(id, is_folder))
+        return std::nullopt;
+    const QString new_id = !is_folder && !id.endsWith(QLatin1String(".md")) ? id + QStringLiteral(".md") : id;
+
+    // A folder that was already there is not listed twice.
+    if (note_items.contains(new_id))
+        return new_id;
+
+    QStandardItem *parent = parent_id.isEmpty() ? invisibleRootItem() : note_items.value(parent_id);
+    if (!parent)
+        return new_id; // created on disk; its folder is not in the tree
+    if (parent != invisibleRootItem() && parent->data(PendingRole).toBool()) {
+        // Listing the folder now brings the new entry in at its sorted place.
+        fetch_children(parent->index());
+        return new_id;
+    }
+    auto *item = new NoteItem(title, new_id, is_folder);
+    note_items.insert(new_id, item);
+    parent->appendRow(item);
+    refresh_icons();
+    return new_id;
+}
+
+void NoteTreeModel::forget(QStandardItem *item)
+{
+    for (int row = 0; row < item->rowCount(); ++row)
+        forget(item->child(row));
+    if (NoteItem *note = as_note_item(item)) {
+        if (note_items.value(note->note_id) == note)
+            note_items.remove(note->note_id);
+    }
+}
+
+void NoteTreeModel::delete_note(const QString &note_id)
+{
+    m_fm->delete_item(note_id);
+    NoteItem *item = note_items.value(note_id);
+    if (!item)
+        return;
+    forget(item);
+    QStandardItem *parent = item->parent() ? item->parent() : invisibleRootItem();
+    parent->removeRow(item->row());
+}
+
+Qt::ItemFlags NoteTreeModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags base = Qt::ItemIsDragEnabled | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!index.isValid())
+        return base | Qt::ItemIsDropEnabled;
+    const QStandardItem *item = itemFromIndex(index);
+    const NoteItem *note = item && item->type() == NoteItem::Type ? static_cast<const NoteItem *>(item) : nullptr;
+    if ((note && note->is_folder) || (item && item->hasChildren()))
+        return base | Qt::ItemIsDropEnabled;
+    return base;
+}
+
+Qt::DropActions NoteTreeModel::supportedDropActions() const
+{
+    return Qt::MoveAction;
+}
+
+QStringList NoteTreeModel::mimeTypes() const
+{
+    return {mime_type};
+}
+
+QByteArray NoteTreeModel::encode_note_ids(const QStringList &note_ids)
+{
+    QByteArray payload;
+    QDataStream stream(&payload, QIODevice::WriteOnly);
+    for (const QString &id : note_ids)
+        stream << id;
+    return payload;
+}
+
+QMimeData *NoteTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    QStringList ids;
+    for (const QModelIndex &index : indexes) {
+        if (!index.isValid())
+            continue;
+        if (const NoteItem *item = as_note_item(itemFromIndex(index)))
+            ids << item->note_id;
+    }
+    auto *data = new QMimeData;
+    data->setData(mime_type, encode_note_ids(ids));
+    return data;
+}
+
+bool NoteTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int, int, const QModelIndex &parent)
+{
+    if (action == Qt::IgnoreAction)
+        return true;
+    if (!data || !data->hasFormat(mime_type))
+        return false;
+
+    NoteItem *target = as_note_item(itemFromIndex(parent));
+    const QString new_parent_id = target ? target->note_id : QString();
+
+    QDataStream stream(data->data(mime_type));
+    while (!stream.atEnd()) {
+        QString id;
+        stream >> id;
+        if (stream.status() != QDataStream::Ok) {
+            std::cout << "Error in dropMimeData: the note-id payload is malformed" << std::endl;
+            return false;
+        }
+        if (id == new_parent_id || !note_items.contains(id))
+            continue;
+        bool into_itself = false;
+        for (QStandardItem *ancestor = target; ancestor; ancestor = ancestor->parent()) {
+            const NoteItem *note = as_note_item(ancestor);
+            if (note && note->note_id == id) {
+                into_itself = true;
+                break;
+            }
+        }
+        if (into_itself)
+            continue;
+
+        const std::optional<QString> moved = m_fm->move_item(id, new_parent_id);
+        if (!moved)
+            continue;
+        load_notes();
+        if (*moved != id)
+            Q_EMIT note_moved(id, *moved);
+        return true;
+    }
+    return false;
+}

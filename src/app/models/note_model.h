@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHash>
+#include <QStandardItemModel>
+
+#include <optional>
+
+class FileManager;
+class NoteItem;
+
+// The vault as a tree, listed one folder level at a time: a folder shows a
+// "Loading..." placeholder (its expander) until it is expanded, and is then
+// listed from disk once per rebuild. Creates and deletes through the vault
+// store, and carries drag-and-drop moves as note ids in a MIME type of ours.
+class NoteTreeModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    // True while a folder still holds the placeholder instead of its children.
+    static constexpr int PendingRole = Qt::UserRole + 1;
+    static inline const QString mime_type = QStringLiteral("application/x-nodra-note-id");
+
+    explicit NoteTreeModel(FileManager *fm, QObject *parent = nullptr);
+
+    void load_notes();
+    void fetch_children(const QModelIndex &index);
+    void refresh_icons();
+    // The id of the new (or already existing) item, or no value when the
+    // store refused. An empty parent id means the vault root.
+    std::optional<QString> add_note(const QString &title, const QString &parent_id = QString(),
+                                    bool is_folder = false);
+    // Throws VaultError when the store cannot delete.
+    void delete_note(const QString &note_id);
+
+    // Every NoteItem in the model by its current id.
+    QHash<QString, NoteItem *> note_items;
+
+    static QByteArray encode_note_ids(const QStringList &note_ids);
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+Q_SIGNALS:
+    // A drop moved a note or folder; a folder's move changes every id below it too.
+    void note_moved(const QString &old_id, const QString &new_id);
+
+private:
+    // Lists `folder_id` (empty: the root) from the store as new rows of `parent`.
+    void append_children(QStandardItem *parent, const QString &folder_id);
+    void forget(QStandardItem *item);
+
+    FileManager *m_fm;
+};
