@@ -26,6 +26,8 @@ QStandardItem *make_placeholder()
 NoteTreeModel::NoteTreeModel(FileManager *fm, QObject *parent)
     : QStandardItemModel(parent)
     , m_fm(fm)
+    , m_folder_icon(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
+    , m_file_icon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
 {
     setHorizontalHeaderLabels({QStringLiteral("Notas")});
 }
@@ -44,6 +46,8 @@ void NoteTreeModel::append_children(QStandardItem *parent, const QString &folder
     QList<QStandardItem *> rows;
     for (const ChildRecord &child : m_fm->get_children(folder_id)) {
         auto *item = new NoteItem(child.title, child.id, child.is_folder);
+        // Set before insertion: no change notification per row.
+        item->setIcon(child.is_folder ? m_folder_icon : m_file_icon);
         if (child.is_folder) {
             item->appendRow(make_placeholder());
             item->setData(true, PendingRole);
@@ -70,11 +74,8 @@ void NoteTreeModel::fetch_children(const QModelIndex &index)
 
 void NoteTreeModel::refresh_icons()
 {
-    QStyle *style = QApplication::style();
-    const QIcon folder_icon = style->standardIcon(QStyle::SP_DirIcon);
-    const QIcon file_icon = style->standardIcon(QStyle::SP_FileIcon);
     for (NoteItem *item : std::as_const(note_items)) {
-        const QIcon &icon = item->is_folder ? folder_icon : file_icon;
+        const QIcon &icon = item->is_folder ? m_folder_icon : m_file_icon;
         // Items that already show the icon are left alone: setting it again
         // would notify the views once per listed row on every change.
         if (item->data(Qt::DecorationRole).value<QIcon>().cacheKey() != icon.cacheKey())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QStandardItemModel>
 
 #include <optional>
@@ -55,4 +56,7 @@ private:
     void forget(QStandardItem *item);
 
     FileManager *m_fm;
+    // Made once, so an item's icon can be compared cheaply by its cache key.
+    QIcon m_folder_icon;
+    QIcon m_file_icon;
 };
