@@ -109,6 +109,20 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == tree_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton) {
+            // The view would make the row current with signals on, opening the
+            // note; a right click only picks the row for the context menu,
+            // which arrives as its own event.
+            const QModelIndex index = tree_view->indexAt(mouse->position().toPoint());
+            if (item_at(index)) {
+                {
+                    const QSignalBlocker blocker(tree_view->selectionModel());
+                    tree_view->setCurrentIndex(index);
+                }
+                tree_view->viewport()->update(); // the view missed the change too
+                return true;
+            }
+        }
         if (mouse->button() == Qt::MiddleButton) {
             NoteItem *item = item_at(tree_view->indexAt(mouse->position().toPoint()));
             if (item && !(showing_tree() && item->is_folder)) {
@@ -136,6 +150,7 @@ QMenu *Sidebar::build_context_menu(const QPoint &pos)
         const QSignalBlocker blocker(tree_view->selectionModel());
         tree_view->setCurrentIndex(index);
     }
+    tree_view->viewport()->update();
     const bool is_folder = showing_tree() && (item->is_folder || item->hasChildren());
     const QString note_id = item->note_id;
 
