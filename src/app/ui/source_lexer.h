@@ -1,8 +1,28 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+#include <memory>
 #include <mutex>
+
+// What a piece of source code is, in the order a highlighter tries the kinds
+// when it picks a colour.
+enum class TokenKind {
+    Keyword,
+    String,
+    Comment,
+    Function,
+    Class,
+    Number,
+    Operator,
+    Decorator,
+    BuiltinPseudo,
+    Builtin,
+    Namespace,
+    Variable,
+    Other,
+};
 
 // The one wrapper around GNU source-highlight, which both the editor's code
 // colouring and the HTML renderer use. Building a language definition goes
@@ -12,18 +32,50 @@
 class SourceLexer
 {
 public:
-    SourceLexer() = delete;
+    using TokenKind = ::TokenKind;
+
+    struct Token
+    {
+        TokenKind kind;
+        int length; // in UTF-16 code units, like QString positions
+        bool operator==(const Token &) const = default;
+    };
+
+    // The lexer for a language name as written on a code fence, already
+    // lower-cased ("python", "py", "c++", "rust", ...), or nullptr when
+    // source-highlight has no definition for it. Lexers are shared: asking
+    // twice for the same definition gives the same object.
+    static std::shared_ptr<const SourceLexer> for_language(const QString &name);
+
+    ~SourceLexer();
+    SourceLexer(const SourceLexer &) = delete;
+    SourceLexer &operator=(const SourceLexer &) = delete;
+
+    // Splits one line, on its own: nothing carries over from other lines.
+    // The tokens follow one another and their lengths add up to
+    // line.size(); an empty line gives no tokens. Safe to call from several
+    // threads at once.
+    QList<Token> tokenize(const QString &line) const;
+
+    // Absolute path of the definition file this lexer was built from.
+    QString definition_file() const;
 
     static std::mutex &definition_mutex();
 
     // Folder of the stock language definitions.
     static QString data_dir();
 
-    // The definition file for a language name ("python", "py", "cpp", ...),
-    // or an empty string when source-highlight knows no such language.
+    // Absolute path of the definition file for a language name, after our
+    // aliases, or an empty string when there is none.
     static QString language_file(const QString &language);
 
-    // Loads the language map and builds the Python definition, so the first
-    // code block does not pay for it.
+    // Loads the language map and builds the Python lexer, so the first code
+    // block does not pay for it.
     static void warm_up();
+
+private:
+    struct Private;
+    explicit SourceLexer(std::unique_ptr<Private> data);
+
+    std::unique_ptr<Private> d;
 };

@@ -1,0 +1,573 @@
+#include "ui/note_editor.h"
+
+#include "storage/file_manager.h"
+#include "storage/vault_error.h"
+#include "ui/highlighter.h"
+#include "ui/image_cache.h"
+#include "ui/themes.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+#include <QTimer>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+bool ask_before_deleting_images(QWidget *parent)
+{
+    return QMessageBox::question(parent, QStringLiteral("Eliminar Imagen"),
+                                 QStringLiteral("¿Estás seguro de que quieres eliminar la(s) imagen(es) seleccionada(s)?"),
+                                 QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+// The key under which a picture is cached: a normalised local path, or the
+// address text of anything that is not a local file.
+QString image_key(const QUrl &url)
+{
+    return url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QDir::cleanPath(url.toString());
+}
+
+} // namespace
+
+NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
+    : QTextEdit(parent)
+    , fm(file_manager)
+    , confirm_image_deletion(&ask_before_deleting_images)
+    , pasted_image_name([] { return QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch()); })
+{
+    setAccessibleName(QStringLiteral("Editor de la nota"));
+    connect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
+    connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::on_contents_change);
+    m_extra_selections_timer.setSingleShot(true);
+    m_extra_selections_timer.setInterval(0);
+    connect(&m_extra_selections_timer, &QTimer::timeout, this, &NoteEditor::update_extra_selections);
+    apply_theme(QStringLiteral("Light"));
+}
+
+NoteEditor::~NoteEditor() = default;
+
+void NoteEditor::set_loading_state(bool loading)
+{
+    is_loading = loading;
+}
+
+void NoteEditor::setReadOnly(bool read_only)
+{
+    QTextEdit::setReadOnly(read_only);
+    // Which markers are hidden depends on the mode.
+    if (highlighter)
+        highlighter->rehighlight();
+}
+
+// ---- Formatting commands ------------------------------------------------------
+
+void NoteEditor::_wrap_selection(const QString &start, const QString &end_marker)
+{
+    const QString end = end_marker.isNull() ? start : end_marker;
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        const QString text = cursor.selectedText();
+        if (text.startsWith(start) && text.endsWith(end) && text.size() >= start.size() + end.size())
+            cursor.insertText(text.mid(start.size(), text.size() - start.size() - end.size()));
+        else
+            cursor.insertText(start + text + end);
+    } else {
+        cursor.insertText(start + end);
+        cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, int(end.size()));
+        setTextCursor(cursor);
+    }
+    setFocus();
+}
+
+void NoteEditor::toggle_bold()
+{
+    _wrap_selection(QStringLiteral("**"));
+}
+
+void NoteEditor::toggle_italic()
+{
+    _wrap_selection(QStringLiteral("*"));
+}
+
+void NoteEditor::toggle_underline()
+{
+    _wrap_selection(QStringLiteral("<u>"), QStringLiteral("</u>"));
+}
+
+void NoteEditor::toggle_highlight()
+{
+    _wrap_selection(QStringLiteral("=="));
+}
+
+void NoteEditor::toggle_header(int level)
+{
+    static const QRegularExpression heading(QStringLiteral("^(#+)\\s+(.*)"));
+    QTextCursor cursor = textCursor();
+    cursor.select(QTextCursor::BlockUnderCursor);
+    // BlockUnderCursor takes the separator before the block: select the text alone.
+    cursor.setPosition(textCursor().block().position());
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    const QString line = cursor.selectedText();
+    const QString hashes(level, QLatin1Char('#'));
+    const QRegularExpressionMatch match = heading.match(line);
+    if (match.hasMatch()) {
+        if (match.capturedLength(1) == level)
+            cursor.insertText(match.captured(2));
+        else
+            cursor.insertText(hashes + QLatin1Char(' ') + match.captured(2));
+    } else {
+        cursor.insertText(hashes + QLatin1Char(' ') + line);
+    }
+}
+
+void NoteEditor::insert_table(int rows, int columns)
+{
+    QTextTableFormat format;
+    format.setCellPadding(5);
+    format.setCellSpacing(0);
+    format.setBorder(1);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextCursor cursor = textCursor();
+    cursor.insertTable(rows, columns, format);
+    setTextCursor(cursor);
+}
+
+void NoteEditor::insert_code_block(const QString &language)
+{
+    QTextCursor cursor = textCursor();
+    const QString fence = QStringLiteral("```");
+    cursor.insertText(fence + language + QStringLiteral("\n\n") + fence);
+    cursor.movePosition(QTextCursor::Up);
+    setTextCursor(cursor);
+    setFocus();
+}
+
+// ---- Theme, zoom, margins, scrolling -------------------------------------------
+
+void NoteEditor::apply_theme(const QString &theme, const std::optional<QString> &editor_bg,
+                             const std::optional<QString> &text_color, const std::optional<QString> &global_bg)
+{
+    current_theme = theme;
+    if (editor_bg)
+        current_editor_bg = editor_bg;
+    if (text_color)
+        current_text_color = text_color;
+    if (global_bg)
+        current_global_bg = global_bg;
+    setStyleSheet(ThemeManager::get_editor_style(theme, current_editor_bg.value_or(QString()),
+                                                 current_text_color.value_or(QString()),
+                                                 current_global_bg.value_or(QString())));
+    code_bg_color = ThemeManager::get_code_bg_color(theme);
+    QFont editor_font = font();
+    editor_font.setPointSize(current_font_size);
+    setFont(editor_font);
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    root.setMargin(0);
+    document()->rootFrame()->setFrameFormat(root);
+    update_extra_selections();
+}
+
+void NoteEditor::textZoomIn()
+{
+    ++current_font_size;
+    apply_theme(current_theme);
+}
+
+void NoteEditor::textZoomOut()
+{
+    current_font_size = std::max(minimum_font_size, current_font_size - 1);
+    apply_theme(current_theme);
+}
+
+void NoteEditor::imageZoomIn()
+{
+    image_scale *= image_zoom_step;
+    update_image_sizes();
+}
+
+void NoteEditor::imageZoomOut()
+{
+    image_scale /= image_zoom_step;
+    update_image_sizes();
+}
+
+void NoteEditor::update_margins()
+{
+    const int side = width() > column_width ? (width() - column_width) / 2 : 30;
+    setViewportMargins(side, 20, side, 20);
+}
+
+void NoteEditor::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    update_margins();
+}
+
+void NoteEditor::showEvent(QShowEvent *event)
+{
+    QTextEdit::showEvent(event);
+    update_margins();
+}
+
+void NoteEditor::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        event->accept(); // no zoom and no scroll
+        return;
+    }
+    manual_scroll(event);
+}
+
+void NoteEditor::manual_scroll(QWheelEvent *event)
+{
+    const int distance = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 2;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - distance);
+    event->accept();
+}
+
+// ---- Keys, context menu, mouse -------------------------------------------------
+
+bool NoteEditor::cursor_contains_image(const QTextCursor &cursor)
+{
+    const int start = std::min(cursor.anchor(), cursor.position());
+    const int end = std::max(cursor.anchor(), cursor.position());
+    const QTextDocument *document = cursor.document();
+    const QTextBlock last = document->findBlock(end);
+    for (QTextBlock block = document->findBlock(start); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.position() + fragment.length() > start && fragment.position() < end
+                && fragment.charFormat().isImageFormat())
+                return true;
+        }
+        if (block == last)
+            break;
+    }
+    return false;
+}
+
+bool NoteEditor::handle_image_deletion(QKeyEvent *event)
+{
+    QTextCursor range = textCursor();
+    if (!range.hasSelection()) {
+        if (event->key() == Qt::Key_Backspace && !range.atStart())
+            range.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        else if (event->key() == Qt::Key_Delete && !range.atEnd())
+            range.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    }
+    if (!range.hasSelection() || !cursor_contains_image(range))
+        return false;
+    if (confirm_image_deletion && confirm_image_deletion(this))
+        return false;
+    event->accept();
+    return true; // swallowed: the pictures stay
+}
+
+bool NoteEditor::handle_rule_line(QKeyEvent *event)
+{
+    static const QRegularExpression rule_line(QStringLiteral("^[-*_]{3,}$"));
+    QTextCursor cursor = textCursor();
+    if (!rule_line.match(cursor.block().text().trimmed()).hasMatch())
+        return false;
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::BlockUnderCursor);
+    cursor.removeSelectedText();
+    cursor.insertHtml(QStringLiteral("<hr>"));
+    cursor.insertBlock();
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
+
+void NoteEditor::keyPressEvent(QKeyEvent *event)
+{
+    // In read-only mode nothing may change the note, so these rules stand down.
+    if (!isReadOnly()) {
+        const int key = event->key();
+        if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && handle_image_deletion(event))
+            return;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && handle_rule_line(event))
+            return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+QMenu *NoteEditor::build_context_menu(const QPoint &pos)
+{
+    const QTextCursor cursor = cursorForPosition(pos);
+    QTextTable *table = cursor.currentTable();
+    if (!table || isReadOnly())
+        return nullptr;
+    const QTextTableCell cell = table->cellAt(cursor);
+    const int row = cell.row();
+    const int column = cell.column();
+    QMenu *menu = createStandardContextMenu(pos);
+    QPointer<QTextTable> target(table);
+    auto add = [&](const QString &text, std::function<void(QTextTable *)> act) {
+        menu->addAction(text, this, [target, act] {
+            if (target)
+                act(target);
+        });
+    };
+    menu->addSeparator();
+    add(QStringLiteral("Insertar Fila Arriba"), [row](QTextTable *t) { t->insertRows(row, 1); });
+    add(QStringLiteral("Insertar Fila Abajo"), [row](QTextTable *t) { t->insertRows(row + 1, 1); });
+    menu->addSeparator();
+    add(QStringLiteral("Insertar Columna Izquierda"), [column](QTextTable *t) { t->insertColumns(column, 1); });
+    add(QStringLiteral("Insertar Columna Derecha"), [column](QTextTable *t) { t->insertColumns(column + 1, 1); });
+    menu->addSeparator();
+    add(QStringLiteral("Eliminar Fila"), [row](QTextTable *t) { t->removeRows(row, 1); });
+    add(QStringLiteral("Eliminar Columna"), [column](QTextTable *t) { t->removeColumns(column, 1); });
+    menu->addSeparator();
+    add(QStringLiteral("Eliminar Tabla"), [](QTextTable *t) {
+        QTextCursor whole = t->firstCursorPosition();
+        whole.setPosition(t->firstCursorPosition().position() - 1);
+        whole.setPosition(t->lastCursorPosition().position() + 1, QTextCursor::KeepAnchor);
+        whole.removeSelectedText();
+    });
+    return menu;
+}
+
+void NoteEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = build_context_menu(event->pos());
+    if (!menu) {
+        QTextEdit::contextMenuEvent(event);
+        return;
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+void NoteEditor::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (anchorAt(event->position().toPoint()).startsWith(QLatin1String("attachment://"))) {
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+// ---- Pasting -------------------------------------------------------------------
+
+bool NoteEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void NoteEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasImage()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QImage image = qvariant_cast<QImage>(source->imageData());
+    if (!image.isNull())
+        insert_pasted_image(image);
+}
+
+void NoteEditor::insert_pasted_image(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString name = pasted_image_name();
+
+    QString relative;
+    try {
+        relative = fm->save_image(png, name);
+    } catch (const VaultError &error) {
+        std::cout << "Error saving image: " << error.message().toStdString() << std::endl;
+        Q_EMIT status_message(QStringLiteral("No se pudo guardar la imagen: %1").arg(error.message()));
+        return;
+    }
+    const QString absolute = QDir(fm->root_path()).filePath(relative);
+    ImageCache::instance().cache_image(absolute, ImageCache::process_image(image));
+
+    QString target = relative;
+    if (!current_note_path.isEmpty()) {
+        const QString note_folder = QFileInfo(QDir(fm->root_path()).filePath(current_note_path)).path();
+        target = QDir(note_folder).relativeFilePath(absolute);
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(QStringLiteral("![Image](%1)").arg(target));
+    QTextImageFormat picture;
+    picture.setName(absolute);
+    cursor.insertImage(picture);
+    setTextCursor(cursor);
+}
+
+// ---- Pictures ------------------------------------------------------------------
+
+QImage NoteEditor::_process_image_static(const QImage &image)
+{
+    return ImageCache::process_image(image);
+}
+
+void NoteEditor::clear_image_cache()
+{
+    ImageCache::instance().clear();
+}
+
+void NoteEditor::render_images(int start, int end)
+{
+    static const QRegularExpression standard(QStringLiteral("!\\[.*?\\]\\((.*?)\\)"));
+    static const QRegularExpression wiki(QStringLiteral("!\\[\\[(.*?)\\]\\]"));
+    const QString text = document()->toPlainText();
+    const int stop = end < 0 ? int(text.size()) : std::min(end, int(text.size()));
+    if (start >= stop)
+        return;
+    const QString part = text.mid(start, stop - start);
+
+    struct Link
+    {
+        int end;
+        QString target;
+    };
+    QList<QPair<int, Link>> links; // by match start
+    for (QRegularExpressionMatchIterator it = standard.globalMatch(part); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        links.append({start + int(m.capturedStart()), {start + int(m.capturedEnd()), m.captured(1)}});
+    }
+    for (QRegularExpressionMatchIterator it = wiki.globalMatch(part); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        links.append({start + int(m.capturedStart()),
+                      {start + int(m.capturedEnd()), m.captured(1).section(QLatin1Char('|'), 0, 0).trimmed()}});
+    }
+    if (links.isEmpty())
+        return;
+    // Latest first, so every insertion leaves the earlier positions valid.
+    std::stable_sort(links.begin(), links.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const auto &[begin, link] : links) {
+        cursor.setPosition(link.end);
+        QTextImageFormat picture;
+        picture.setName(link.target);
+        cursor.insertImage(picture);
+    }
+    cursor.endEditBlock();
+}
+
+QVariant NoteEditor::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return QTextEdit::loadResource(type, name);
+    const QString key = image_key(name);
+    ImageCache &cache = ImageCache::instance();
+    if (cache.contains(key))
+        return cache.image(key);
+    // Every editor that asks is told when the picture arrives, also when
+    // another editor started the load (the cache starts it only once).
+    cache.request(key, fm ? fm->root_path() : QString(), this,
+                  [this](const QString &path, const QImage &image) { _on_image_loaded(path, image); });
+    return ImageCache::placeholder(current_theme);
+}
+
+void NoteEditor::_on_image_loaded(const QString &path, const QImage &image)
+{
+    document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(path), image);
+    document()->addResource(QTextDocument::ImageResource, QUrl(path), image);
+    viewport()->update();
+    update_image_sizes();
+    document()->markContentsDirty(0, document()->characterCount());
+    // Switching the wrap mode back and forth makes the layout take the new size.
+    const LineWrapMode mode = lineWrapMode();
+    setLineWrapMode(mode == NoWrap ? WidgetWidth : NoWrap);
+    setLineWrapMode(mode);
+}
+
+void NoteEditor::update_image_sizes()
+{
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QImage picture =
+                qvariant_cast<QImage>(document()->resource(QTextDocument::ImageResource, QUrl(format.name())));
+            if (picture.isNull())
+                continue;
+            const double width = std::min(picture.width() * image_scale, column_width * image_scale);
+            format.setWidth(int(width));
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(format);
+        }
+    }
+    cursor.endEditBlock();
+}
+
+// ---- Code-block backgrounds and the active line ----------------------------------
+
+void NoteEditor::update_extra_selections()
+{
+    // Most edits leave the set of code lines as it was, and the selections'
+    // cursors follow the text by themselves: rebuilding them (and repainting
+    // every code line) on each keystroke would make typing in long notes lag.
+    QList<int> code_lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.userState() > 0)
+            code_lines.append(block.blockNumber());
+    }
+    if (code_lines == m_code_lines && m_code_bg_applied == code_bg_color)
+        return;
+    m_code_lines = code_lines;
+    m_code_bg_applied = code_bg_color;
+
+    QList<ExtraSelection> selections;
+    selections.reserve(code_lines.size());
+    for (const int number : std::as_const(code_lines)) {
+        const QTextBlock block = document()->findBlockByNumber(number);
+        ExtraSelection selection;
+        selection.format.setBackground(code_bg_color);
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        // Qt paints a full-width selection across the viewport only for a
+        // collapsed cursor; over the line's text it would stop at the last character.
+        selection.cursor = QTextCursor(block);
+        selections.append(selection);
+    }
+    setExtraSelections(selections);
+}
+
+void NoteEditor::update_highlighting()
+{
+    if (!highlighter)
+        return;
+    const QTextBlock block = textCursor().block();
+    if (highlighter->active_block == block)
+        return;
+    const QTextBlock old = highlighter->active_block;
+    highlighter->active_block = block;
+    highlighter->rehighlightBlock(block);
+    if (old.isValid() && old.document() == document())
+        highlighter->rehighlightBlock(old);
+}
+
+void NoteEditor::on_contents_change(int, int, int)
+{
+    if (is_loading)
+        return;
+    // One pending recomputation covers every change made before it runs.
+    m_extra_selections_timer.start();
+}
