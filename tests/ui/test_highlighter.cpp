@@ -23,7 +23,7 @@ QTextCharFormat format_at(const QTextBlock &block, int position)
 
 bool hidden(const QTextCharFormat &format)
 {
-    return format.foreground().color().alpha() == 0 && format.fontPointSize() < 1;
+    return format.foreground().color().alpha() == 0 && format.intProperty(QTextFormat::FontPixelSize) == 1;
 }
 
 // One letter per character of the line: h hidden, g gray, b bold, i italic,

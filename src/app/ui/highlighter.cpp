@@ -99,9 +99,15 @@ MarkdownHighlighter::MarkdownHighlighter(QTextDocument *document, QTextEdit *edi
     m_code_format.setFontFamilies({QStringLiteral("Consolas"), QStringLiteral("Monospace"), QStringLiteral("Courier New")});
     m_code_format.setForeground(QColor(QStringLiteral("#D0D0D0")));
 
-    // Invisible and almost without width: the marker stays in the text.
+    // Invisible and almost without width: the marker stays in the text. A
+    // 0.1 pt size rounds to 0 px, and font matching then falls back to a
+    // bitmap emoji font whose glyphs are decoded again on every layout and
+    // paint (most of the time of loading a long note); 1 px with negative
+    // spacing keeps an ordinary font and still takes no room.
     m_hidden_format.setForeground(QColor(Qt::transparent));
-    m_hidden_format.setFontPointSize(0.1);
+    m_hidden_format.setProperty(QTextFormat::FontPixelSize, 1);
+    m_hidden_format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    m_hidden_format.setFontLetterSpacing(-0.5);
     m_hidden_format.setFontStretch(0);
 
     m_gray_format.setForeground(QColor(QStringLiteral("gray")));
@@ -119,7 +125,24 @@ void MarkdownHighlighter::set_theme(const QString &theme_name)
     current_theme = theme_name;
     syntax_colors = ThemeManager::get_syntax_colors(theme_name);
     rebuild_token_formats();
+    rehighlight_document();
+}
+
+void MarkdownHighlighter::rehighlight_document()
+{
+    // Qt marks every re-formatted block dirty and relayouts the rest of the
+    // document for each one, which grows with the square of the note's
+    // length. With the page size parked at zero the layout waits, and is
+    // done once when the size comes back.
+    QTextDocument *doc = document();
+    if (!doc) {
+        rehighlight();
+        return;
+    }
+    const QSizeF page = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
     rehighlight();
+    doc->setPageSize(page);
 }
 
 QString MarkdownHighlighter::get_color(const QString &key) const

@@ -33,6 +33,8 @@ public:
     ~MarkdownHighlighter() override;
 
     void set_theme(const QString &theme_name);
+    // rehighlight() for a whole document, without relayouting it once per block.
+    void rehighlight_document();
     QString get_color(const QString &key) const;
     void highlight_with_lexer(const QString &text, int state);
 

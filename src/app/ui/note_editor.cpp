@@ -49,11 +49,19 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     , pasted_image_name([] { return QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch()); })
 {
     setAccessibleName(QStringLiteral("Editor de la nota"));
+    // Without a fixed direction Qt scans every following block for its first
+    // strong character on each edit, about half the cost of a keystroke at
+    // the start of a long note. Right-to-left text still reorders within a line.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
     connect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
     connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::on_contents_change);
     m_extra_selections_timer.setSingleShot(true);
     m_extra_selections_timer.setInterval(0);
     connect(&m_extra_selections_timer, &QTimer::timeout, this, &NoteEditor::update_extra_selections);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, &m_extra_selections_timer,
+            qOverload<>(&QTimer::start));
     apply_theme(QStringLiteral("Light"));
 }
 
@@ -69,7 +77,7 @@ void NoteEditor::setReadOnly(bool read_only)
     QTextEdit::setReadOnly(read_only);
     // Which markers are hidden depends on the mode.
     if (highlighter)
-        highlighter->rehighlight();
+        highlighter->rehighlight_document();
 }
 
 // ---- Formatting commands ------------------------------------------------------
@@ -214,6 +222,7 @@ void NoteEditor::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
     update_margins();
+    m_extra_selections_timer.start(); // other lines are on screen now
 }
 
 void NoteEditor::showEvent(QShowEvent *event)
@@ -522,13 +531,19 @@ void NoteEditor::update_image_sizes()
 
 void NoteEditor::update_extra_selections()
 {
-    // Most edits leave the set of code lines as it was, and the selections'
-    // cursors follow the text by themselves: rebuilding them (and repainting
-    // every code line) on each keystroke would make typing in long notes lag.
+    // Only the lines on screen get their background (the list is rebuilt on
+    // scrolling and resizing): Qt walks every extra selection for every line
+    // it paints, so one per code line of a long note made each repaint slow.
+    // Most edits leave the visible code lines as they were, and the
+    // selections' cursors follow the text by themselves: nothing to rebuild.
+    const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = cursorForPosition(QPoint(0, viewport()->height())).block();
     QList<int> code_lines;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         if (block.userState() > 0)
             code_lines.append(block.blockNumber());
+        if (block == last)
+            break;
     }
     if (code_lines == m_code_lines && m_code_bg_applied == code_bg_color)
         return;

@@ -110,6 +110,6 @@ private:
     void insert_pasted_image(const QImage &image);
 
     QTimer m_extra_selections_timer;
-    QList<int> m_code_lines;     // block numbers the code backgrounds were built for
+    QList<int> m_code_lines;     // visible code lines the backgrounds were built for
     QColor m_code_bg_applied;
 };
