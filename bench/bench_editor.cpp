@@ -17,6 +17,8 @@
 #include "ui/highlighter.h"
 #include "ui/note_editor.h"
 
+#include "bench_timing.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -236,21 +238,6 @@ void finish_layout(QTextEdit &edit)
 {
     const QTextDocument *document = edit.document();
     document->documentLayout()->blockBoundingRect(document->lastBlock());
-}
-
-template <typename Run>
-double time_ms(const Run &run)
-{
-    QElapsedTimer clock;
-    clock.start();
-    run();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 void show_and_wait(QTextEdit &edit)

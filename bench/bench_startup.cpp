@@ -8,6 +8,8 @@
 
 #include "vault_generator.h"
 
+#include "bench_timing.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,12 +60,6 @@ double time_to_ready(const QString &program, const QString &vault, const QString
     nodra.kill();
     nodra.waitForFinished();
     return elapsed;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

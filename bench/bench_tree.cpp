@@ -10,6 +10,8 @@
 #include "ui/sidebar.h"
 #include "vault_generator.h"
 
+#include "bench_timing.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSortFilterProxyModel>
@@ -24,21 +26,6 @@ namespace {
 
 constexpr int note_count = 10000;
 constexpr double ratio_budget = 3.0;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Run>
-double time_ms(const Run &run)
-{
-    QElapsedTimer clock;
-    clock.start();
-    run();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 } // namespace
 

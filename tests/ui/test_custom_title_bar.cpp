@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "parse_warnings.h"
+
 #include <memory>
 
 namespace {
@@ -101,14 +103,6 @@ QColor blend(const QColor &over, const QColor &under)
 bool near(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) <= 2 && qAbs(a.green() - b.green()) <= 2 && qAbs(a.blue() - b.blue()) <= 2;
-}
-
-QStringList parse_warnings;
-
-void record_parse_warnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("Could not parse")))
-        parse_warnings << message;
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "parse_warnings.h"
+
 #include <functional>
 #include <memory>
 
@@ -33,14 +35,6 @@ QString declaration(const QString &sheet, const QString &selector, const QString
             value = trimmed.mid(property.size() + 2).chopped(1); // the last one wins
     }
     return value;
-}
-
-QStringList parse_warnings;
-
-void record_parse_warnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("Could not parse")))
-        parse_warnings << message;
 }
 
 // Applies a style sheet to a widget of the kind it is made for and returns

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "../parse_warnings.h"
+
 #include "when_open.h"
 
 #include <functional>
@@ -87,14 +89,6 @@ QString declaration(const QString &sheet, const QString &selector, const QString
             value = trimmed.mid(property.size() + 2).chopped(1);
     }
     return value;
-}
-
-QStringList parse_warnings;
-
-void record_parse_warnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("Could not parse")))
-        parse_warnings << message;
 }
 
 // Gives the widget `sheet` (unless null), shows it with everything inside it

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "../parse_warnings.h"
+
 #include "when_open.h"
 
 #include <functional>
@@ -79,14 +81,6 @@ DirectoryChooser fake_chooser(ChooserCall &call, const QString &answer)
         call = {parent, caption, start, call.count + 1};
         return answer;
     };
-}
-
-QStringList parse_warnings;
-
-void record_parse_warnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg && message.contains(QLatin1String("Could not parse")))
-        parse_warnings << message;
 }
 
 } // namespace
