@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice: once in a
-# debug build, once under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Warnings are errors. Exits non-zero on any failure.
+# Installs what is missing, checks the formatting, builds, and runs every
+# test twice: once in a debug build, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Warnings are errors. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+
+echo "== formatting"
+./scripts/format.sh --check
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export QT_QPA_PLATFORM=offscreen

@@ -13,9 +13,9 @@
 //   valgrind --tool=callgrind --toggle-collect='*profiled_keystrokes*'
 //            ./build-bench/bench_editor --profile-start 1 3
 
+#include "editor/highlighter.h"
+#include "editor/note_editor.h"
 #include "storage/file_manager.h"
-#include "ui/highlighter.h"
-#include "ui/note_editor.h"
 
 #include "bench_timing.h"
 
@@ -84,10 +84,10 @@ private:
 
     QString word()
     {
-        static const char *const words[] = {
-            "note",    "vault",  "editor", "layout", "marker", "heading", "block",  "cursor",
-            "paragraph", "sample", "render", "quick",  "brown",  "lazy",    "window", "theme",
-            "folder",  "search", "table",  "image",  "syntax", "line",    "text",   "value"};
+        static const char *const words[]
+            = {"note",      "vault",  "editor", "layout", "marker", "heading", "block",  "cursor",
+               "paragraph", "sample", "render", "quick",  "brown",  "lazy",    "window", "theme",
+               "folder",    "search", "table",  "image",  "syntax", "line",    "text",   "value"};
         return QString::fromLatin1(words[pick(std::size(words))]);
     }
 
@@ -152,8 +152,8 @@ private:
         };
         static const Language languages[] = {
             {"python",
-             {"def compute_%1(value):", "    return value * %1  # scaled", "class Holder%1:",
-              "    items = [1, 2, 3, \"%1\"]", "print(f\"result {compute_%1(2)}\")"}},
+             {"def compute_%1(value):", "    return value * %1  # scaled",
+              "class Holder%1:", "    items = [1, 2, 3, \"%1\"]", "print(f\"result {compute_%1(2)}\")"}},
             {"cpp",
              {"int compute_%1(int value) {", "    std::vector<int> items{1, 2, %1};",
               "    return value * %1; // scaled", "}", "#include <vector>"}},
@@ -163,8 +163,9 @@ private:
             {"sh",
              {"for f in *.md; do echo \"$f %1\"; done", "export COUNT=%1", "grep -rn 'note' . | head -%1",
               "if [ -f file%1 ]; then rm file%1; fi"}},
-            {"json", {"{\"id\": %1, \"name\": \"item\", \"tags\": [\"a\", \"b\"]}", "  \"count\": %1,",
-                      "  \"nested\": {\"flag\": true, \"value\": null},"}},
+            {"json",
+             {"{\"id\": %1, \"name\": \"item\", \"tags\": [\"a\", \"b\"]}", "  \"count\": %1,",
+              "  \"nested\": {\"flag\": true, \"value\": null},"}},
             {"foo", {"unknown language line %1", "foo bar baz %1 qux"}},
         };
         const Language &language = languages[pick(std::size(languages))];
@@ -173,7 +174,7 @@ private:
         for (int i = 0; i < lines; ++i)
             m_text += QString::fromLatin1(language.lines[pick(std::uint32_t(language.lines.size()))])
                           .replace(QLatin1String("%1"), QString::number(pick(1000)))
-                      + QLatin1Char('\n');
+                + QLatin1Char('\n');
         m_text += QStringLiteral("```\n\n");
     }
 
@@ -219,8 +220,7 @@ private:
 void drain_events()
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (int pass = 0; pass < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) {
-    }
+    for (int pass = 0; pass < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) { }
 }
 
 // Paints now rather than at the next event-loop turn, so the paint is inside
@@ -282,8 +282,7 @@ Editor make_editor(FileManager &fm)
 {
     Editor made;
     made.editor = std::make_unique<NoteEditor>(&fm);
-    made.highlighter = new MarkdownHighlighter(made.editor->document(), made.editor.get());
-    made.editor->highlighter = made.highlighter;
+    made.highlighter = made.editor->highlighter();
     made.highlighter->set_theme(QStringLiteral("Dark"));
     made.editor->apply_theme(QStringLiteral("Dark"));
     show_and_wait(*made.editor);
@@ -413,8 +412,7 @@ double load_in_frames(QTextEdit &edit, const QString &text, int lines_per_frame)
 // QTextDocumentLayout::documentChanged returns at once while the page size
 // is null, so formats can change on every block without each change walking
 // the layout of the rest of the note.
-template <typename Run>
-void with_layout_parked(QTextDocument &document, const Run &run)
+template <typename Run> void with_layout_parked(QTextDocument &document, const Run &run)
 {
     const QSizeF page = document.pageSize();
     document.setPageSize(QSizeF(0, 0));
@@ -651,8 +649,7 @@ int main(int argc, char *argv[])
     // (each block's new formats relayout everything after it), so on the full
     // note it runs with the layout parked, and as is only on the note's start.
     const qint64 blocks_before_rehighlight = hl->highlighted_blocks();
-    const double rehighlight_ms =
-        time_ms([&] { with_layout_parked(*editor.document(), [&] { hl->rehighlight(); }); });
+    const double rehighlight_ms = time_ms([&] { with_layout_parked(*editor.document(), [&] { hl->rehighlight(); }); });
     const qint64 rehighlighted_blocks = hl->highlighted_blocks() - blocks_before_rehighlight;
     const double relayout_ms = time_ms([&] {
         finish_layout(editor);
@@ -698,7 +695,8 @@ int main(int argc, char *argv[])
     // Moving to another line re-highlights the line left and the line entered.
     bool lines_ok = true;
     const QTextDocument &document = *editor.document();
-    for (const QTextBlock &from : {document.findBlockByNumber(document.blockCount() / 2), document.firstBlock().next()}) {
+    for (const QTextBlock &from :
+         {document.findBlockByNumber(document.blockCount() / 2), document.firstBlock().next()}) {
         const QTextBlock heading = heading_from(from);
         editor.setTextCursor(QTextCursor(heading));
         editor.ensureCursorVisible();
@@ -762,7 +760,7 @@ int main(int argc, char *argv[])
     std::printf("hidden markers at 1 px, -0.5 px spacing are drawn in: %s\n",
                 qPrintable(resolved_font(hidden_at_one_pixel())));
 
-    const bool all_ok = editor_typing.end.total_ms <= end_budget_ms
-                        && editor_typing.start.total_ms <= start_budget_ms && lines_ok;
+    const bool all_ok
+        = editor_typing.end.total_ms <= end_budget_ms && editor_typing.start.total_ms <= start_budget_ms && lines_ok;
     return all_ok ? 0 : 1;
 }

@@ -42,8 +42,7 @@ struct Timing
     std::vector<double> ms;
     qsizetype found = 0;
 
-    template <typename Run>
-    void measure(const Run &run)
+    template <typename Run> void measure(const Run &run)
     {
         const Clock::time_point start = Clock::now();
         found = run();
@@ -62,8 +61,8 @@ struct Timing
 // posix_spawn rather than QProcess keeps our own overhead out of rg's time.
 qsizetype run_rg(const QString &query, const QString &folder)
 {
-    std::vector<std::string> arguments{"rg", "-i", "-l", "-j1", query.toStdString(),
-                                       QFile::encodeName(folder).toStdString()};
+    std::vector<std::string> arguments{
+        "rg", "-i", "-l", "-j1", query.toStdString(), QFile::encodeName(folder).toStdString()};
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
@@ -96,8 +95,7 @@ qsizetype run_rg(const QString &query, const QString &folder)
     ::close(pipe_fds[0]);
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     // rg exits with 1 when nothing matched, as on the empty folder.
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
         throw std::runtime_error("rg failed");
@@ -109,9 +107,8 @@ void print_comparison(const char *label, const QString &query, const Timing &our
     const double ratio = ours.median() / rg.median();
     std::printf("%s query \"%s\": nodra %.1f ms (%lld hits), rg -j1 %.1f ms (%lld files), "
                 "ratio %.2f (budget <= %.2f)%s\n",
-                label, query.toUtf8().constData(), ours.median(), static_cast<long long>(ours.found),
-                rg.median(), static_cast<long long>(rg.found), ratio, ratio_budget,
-                ratio > ratio_budget ? "  OVER BUDGET" : "");
+                label, query.toUtf8().constData(), ours.median(), static_cast<long long>(ours.found), rg.median(),
+                static_cast<long long>(rg.found), ratio, ratio_budget, ratio > ratio_budget ? "  OVER BUDGET" : "");
 }
 
 int run(const QStringList &arguments)
@@ -122,8 +119,7 @@ int run(const QStringList &arguments)
     if (!generated_vault.isValid() || !flat_vault.isValid() || !empty_folder.isValid())
         throw std::runtime_error("cannot create a temporary folder");
 
-    const QString vault_path = arguments.size() > 1 ? QDir(arguments.at(1)).absolutePath()
-                                                    : generated_vault.path();
+    const QString vault_path = arguments.size() > 1 ? QDir(arguments.at(1)).absolutePath() : generated_vault.path();
     if (QDir(vault_path).exists() && !QDir(vault_path).isEmpty()) {
         std::printf("vault: %s (reused as it is)\n", QFile::encodeName(vault_path).constData());
     } else {
@@ -159,8 +155,7 @@ int run(const QStringList &arguments)
     std::printf("medians of %d interleaved rounds after one warm-up round\n", rounds);
     print_comparison("rare", rare, ours_rare, rg_rare);
     print_comparison("common", common, ours_common, rg_common);
-    std::printf("rg -j1 start-up (empty folder): %.1f ms, included in the rg times above\n",
-                rg_start_up.median());
+    std::printf("rg -j1 start-up (empty folder): %.1f ms, included in the rg times above\n", rg_start_up.median());
     std::printf("get_children(\"flat\"): %.1f ms (%lld children)\n", listing.median(),
                 static_cast<long long>(listing.found));
     return 0;

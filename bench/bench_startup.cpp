@@ -84,7 +84,8 @@ int main(int argc, char *argv[])
         empty_times.push_back(time_to_ready(program, empty_vault, home.path()));
         large_times.push_back(time_to_ready(program, large_vault, home.path()));
     }
-    if (std::count(empty_times.begin(), empty_times.end(), -1.0) + std::count(large_times.begin(), large_times.end(), -1.0)) {
+    if (std::count(empty_times.begin(), empty_times.end(), -1.0)
+        + std::count(large_times.begin(), large_times.end(), -1.0)) {
         std::printf("some runs never reported ready (or took longer than the splash's minimum time)\n");
         return 1;
     }

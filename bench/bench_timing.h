@@ -8,8 +8,7 @@
 // Timing helpers shared by the benchmarks: wall-clock milliseconds of one
 // run, and the median of several (robust against a busy machine).
 
-template <typename Run>
-double time_ms(const Run &run)
+template <typename Run> double time_ms(const Run &run)
 {
     QElapsedTimer clock;
     clock.start();

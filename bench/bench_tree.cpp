@@ -6,8 +6,8 @@
 
 #include "models/note_item.h"
 #include "models/note_model.h"
+#include "sidebar/sidebar.h"
 #include "storage/file_manager.h"
-#include "ui/sidebar.h"
 #include "vault_generator.h"
 
 #include "bench_timing.h"
@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     for (int round = 0; round < rounds; ++round) {
         listing.push_back(time_ms([&] { listed = fm.get_children(QStringLiteral("flat")).size(); }));
 
-        NoteTreeModel model(&fm);
+        NoteTreeModel model(&fm, QIcon(), QIcon());
         model.load_notes();
         const QModelIndex folder = model.note_items.value(QStringLiteral("flat"))->index();
         model_only.push_back(time_ms([&] { model.fetch_children(folder); }));
@@ -56,7 +56,8 @@ int main(int argc, char *argv[])
         panel.resize(300, 800);
         panel.show();
         QCoreApplication::processEvents();
-        const QModelIndex row = panel.proxy_model->mapFromSource(panel.model->note_items.value(QStringLiteral("flat"))->index());
+        const QModelIndex row
+            = panel.proxy_model->mapFromSource(panel.model->note_items.value(QStringLiteral("flat"))->index());
         sidebar.push_back(time_ms([&] {
             panel.tree_view->expand(row);
             QCoreApplication::processEvents(); // the view lays out and paints the new rows

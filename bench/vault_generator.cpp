@@ -21,6 +21,7 @@ constexpr std::size_t planting_room = 32;
 
 // Neither list may contain "proyecto" or "quetzalcoatl": their counts are set
 // by the generator alone.
+// clang-format off
 const char *const spanish_words[] = {
     "el", "la", "de", "que", "y", "en", "los", "las", "para", "con", "una", "por", "del",
     "reunión", "información", "también", "está", "página", "código", "año", "niño",
@@ -39,10 +40,10 @@ const char *const english_words[] = {
     "milestone", "customer", "report", "question", "answer", "weekly", "quarter",
     "risk", "owner", "status", "backlog", "sprint", "test", "deploy", "cache",
 };
+// clang-format on
 
 const char *const top_folders[] = {
-    "Proyectos", "Personal", "Trabajo", "Research", "Recetas",
-    "Viajes", "Archive", "Ideas", "Clientes", "Lectura",
+    "Proyectos", "Personal", "Trabajo", "Research", "Recetas", "Viajes", "Archive", "Ideas", "Clientes", "Lectura",
 };
 const char *const middle_folders[] = {"Reuniones", "Borradores", "Drafts", "Referencias", "Tareas"};
 const char *const leaf_folders[] = {"enero", "abril", "julio", "octubre"};
@@ -61,14 +62,16 @@ const char *const rare_token_forms[] = {"Quetzalcoatl", "QUETZALCOATL", "quetzal
 class Random
 {
 public:
-    explicit Random(std::uint32_t seed) : m_engine(seed) {}
+    explicit Random(std::uint32_t seed)
+        : m_engine(seed)
+    {
+    }
 
     std::size_t below(std::size_t bound) { return m_engine() % bound; }
     std::size_t between(std::size_t low, std::size_t high) { return low + below(high - low + 1); }
     bool chance(std::size_t percent) { return below(100) < percent; }
 
-    template <typename T, std::size_t N>
-    const T &pick(const T (&items)[N]) { return items[below(N)]; }
+    template <typename T, std::size_t N> const T &pick(const T (&items)[N]) { return items[below(N)]; }
 
 private:
     std::mt19937 m_engine;
@@ -84,7 +87,10 @@ const char *pick_word(Random &random, bool spanish)
 class NoteWriter
 {
 public:
-    explicit NoteWriter(Random &random) : m_random(random) {}
+    explicit NoteWriter(Random &random)
+        : m_random(random)
+    {
+    }
 
     std::string note(const std::string &title, bool with_proyecto)
     {
@@ -256,8 +262,8 @@ void generate_bench_vault(const QString &root, int note_count)
     std::size_t token_form = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const bool spanish_title = random.chance(60);
-        const std::string title = std::string(pick_word(random, spanish_title)) + " "
-                                  + pick_word(random, spanish_title) + " " + std::to_string(i + 1);
+        const std::string title = std::string(pick_word(random, spanish_title)) + " " + pick_word(random, spanish_title)
+            + " " + std::to_string(i + 1);
         std::string text = writer.note(title, random.chance(85));
         if (gets_token[i])
             plant(text, rare_token_forms[token_form++ % std::size(rare_token_forms)], random);

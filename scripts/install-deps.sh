@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(
+    clang-format
     cmake
     g++
     make
@@ -23,6 +24,7 @@ packages=(
     xvfb
     xauth
     ripgrep
+    git
 )
 
 missing=()

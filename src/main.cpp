@@ -1,5 +1,5 @@
 #include "storage/utf8_locale.h"
-#include "ui/startup_sequence.h"
+#include "window/startup_sequence.h"
 
 #include <QApplication>
 

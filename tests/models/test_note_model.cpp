@@ -2,13 +2,34 @@
 #include "models/note_model.h"
 #include "storage/file_manager.h"
 
-#include "../storage/cout_capture.h"
-#include "../storage/vault_fixture.h"
+#include "support/cout_capture.h"
+#include "support/vault_fixture.h"
 
 #include <QMimeData>
+#include <QPixmap>
 #include <QtTest>
 
 namespace {
+
+// The model takes its icons from its owner; plain colours tell them apart.
+QIcon solid_icon(Qt::GlobalColor color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+const QIcon &folder_icon()
+{
+    static const QIcon icon = solid_icon(Qt::yellow);
+    return icon;
+}
+
+const QIcon &file_icon()
+{
+    static const QIcon icon = solid_icon(Qt::white);
+    return icon;
+}
 
 // "name" for a note or image, "name/" for a folder, "name/+" for a folder still
 // pending, children in brackets: "Proyectos/[Plan]|Ideas".
@@ -65,7 +86,7 @@ void TestNoteModel::lazyListing()
     fx.add(QStringLiteral("a.md"));
     fx.add(QStringLiteral("Proyectos/Plan.md"));
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
 
     QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|Proyectos/+|Vacia/+|a|b"));
@@ -80,7 +101,8 @@ void TestNoteModel::lazyListing()
     model.fetch_children(model.note_items.value(QStringLiteral("Proyectos"))->index());
     QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|Proyectos/[Plan]|Vacia/|a|b"));
     QCOMPARE(model.note_items.value(QStringLiteral("Proyectos/Plan.md"))->text(), QStringLiteral("Plan"));
-    QVERIFY(!model.note_items.value(QStringLiteral("a.md"))->icon().isNull());
+    QCOMPARE(model.note_items.value(QStringLiteral("a.md"))->icon().cacheKey(), file_icon().cacheKey());
+    QCOMPARE(model.note_items.value(QStringLiteral("Proyectos"))->icon().cacheKey(), folder_icon().cacheKey());
 
     // A listed folder is not listed again until the next rebuild.
     fx.add(QStringLiteral("Proyectos/Nuevo.md"));
@@ -90,6 +112,7 @@ void TestNoteModel::lazyListing()
     QCOMPARE(model.note_items.size(), 5);
 }
 
+// clang-format off
 void TestNoteModel::addNote_data()
 {
     QTest::addColumn<QString>("title");
@@ -110,6 +133,7 @@ void TestNoteModel::addNote_data()
     QTest::newRow("nominal: .md typed by the user is not doubled")
         << "Beta.md" << "" << false << false << "Beta.md" << "images/+|Proyectos/+|raiz|Beta.md";
 }
+// clang-format on
 
 void TestNoteModel::addNote()
 {
@@ -123,7 +147,7 @@ void TestNoteModel::addNote()
     fx.add(QStringLiteral("Proyectos/Zeta.md"));
     fx.add(QStringLiteral("raiz.md"));
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
     if (expand_first)
         model.fetch_children(model.note_items.value(QStringLiteral("Proyectos"))->index());
@@ -143,7 +167,7 @@ void TestNoteModel::addNoteTwice()
     fx.add(QStringLiteral("Ideas.md"), "contenido");
     fx.add(QStringLiteral("Carpeta/"));
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
     const QString before = describe(model.invisibleRootItem());
 
@@ -153,7 +177,8 @@ void TestNoteModel::addNoteTwice()
     }
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("Ideas.md"))), QByteArray("contenido"));
     // An existing folder is found, not listed a second time.
-    QCOMPARE(model.add_note(QStringLiteral("Carpeta"), QString(), true), std::optional<QString>(QStringLiteral("Carpeta")));
+    QCOMPARE(model.add_note(QStringLiteral("Carpeta"), QString(), true),
+             std::optional<QString>(QStringLiteral("Carpeta")));
     QCOMPARE(describe(model.invisibleRootItem()), before);
 }
 
@@ -164,7 +189,7 @@ void TestNoteModel::deleteFolderForgetsEverythingBelow()
     fx.add(QStringLiteral("A/d.md"));
     fx.add(QStringLiteral("e.md"));
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
     model.fetch_children(model.note_items.value(QStringLiteral("A"))->index());
     model.fetch_children(model.note_items.value(QStringLiteral("A/B"))->index());
@@ -185,6 +210,7 @@ void TestNoteModel::deleteFolderForgetsEverythingBelow()
     QVERIFY(model.note_items.contains(QStringLiteral("f.md")));
 }
 
+// clang-format off
 void TestNoteModel::payload_data()
 {
     QTest::addColumn<QStringList>("ids");
@@ -193,6 +219,7 @@ void TestNoteModel::payload_data()
     QTest::newRow("nominal: two ids follow each other")
         << QStringList{"a.md", "Ñ"} << QByteArray("00 00 00 08 00 61 00 2E 00 6D 00 64 00 00 00 02 00 D1");
 }
+// clang-format on
 
 void TestNoteModel::payload()
 {
@@ -202,7 +229,7 @@ void TestNoteModel::payload()
     for (const QString &id : ids)
         fx.add(id.endsWith(QLatin1String(".md")) ? id : id + QLatin1Char('/'));
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
 
     QModelIndexList indexes{QModelIndex()}; // invalid indexes are skipped
@@ -219,7 +246,7 @@ void TestNoteModel::flags()
     fx.add(QStringLiteral("d/x.md"));
     fx.add(QStringLiteral("n.md"));
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
     const Qt::ItemFlags base = Qt::ItemIsDragEnabled | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     QCOMPARE(model.flags(QModelIndex()), base | Qt::ItemIsDropEnabled);
@@ -228,6 +255,7 @@ void TestNoteModel::flags()
     QCOMPARE(model.supportedDropActions(), Qt::MoveAction);
 }
 
+// clang-format off
 void TestNoteModel::drop_data()
 {
     QTest::addColumn<QStringList>("dragged");
@@ -246,6 +274,7 @@ void TestNoteModel::drop_data()
     QTest::newRow("robustness: folder into its own subtree") << QStringList{"A"} << "A/B" << false << "";
     QTest::newRow("robustness: unknown id") << QStringList{"nadie.md"} << "A" << false << "";
 }
+// clang-format on
 
 void TestNoteModel::drop()
 {
@@ -260,7 +289,7 @@ void TestNoteModel::drop()
     fx.add(QStringLiteral("n.md"), "n");
     fx.add(QStringLiteral("o.md"), "o");
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
     model.fetch_children(model.note_items.value(QStringLiteral("A"))->index());
     model.fetch_children(model.note_items.value(QStringLiteral("A/B"))->index());
@@ -302,7 +331,7 @@ void TestNoteModel::dropRefusesOtherData()
     fx.add(QStringLiteral("A/"));
     fx.add(QStringLiteral("n.md"));
     FileManager fm(fx.root());
-    NoteTreeModel model(&fm);
+    NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
 
     QMimeData text;

@@ -1,11 +1,10 @@
-#include "cout_capture.h"
-#include "file_size_limit.h"
-#include "vault_fixture.h"
+#include "support/cout_capture.h"
+#include "support/file_size_limit.h"
+#include "support/vault_fixture.h"
 
 #include "storage/config_manager.h"
 
 #include <QtTest>
-
 
 Q_DECLARE_METATYPE(ConfigItems)
 
@@ -23,6 +22,7 @@ private Q_SLOTS:
     void failedSaveKeepsFileAndMemory();
 };
 
+// clang-format off
 void TestConfigManager::fileBytes_data()
 {
     QTest::addColumn<ConfigItems>("saves"); // each item saved on its own, in order
@@ -47,6 +47,7 @@ void TestConfigManager::fileBytes_data()
         << ConfigItems{{"theme", QStringLiteral("a\"b\\c\n")}}
         << QByteArray("{\n    \"theme\": \"a\\\"b\\\\c\\n\"\n}");
 }
+// clang-format on
 
 void TestConfigManager::fileBytes()
 {
@@ -71,7 +72,8 @@ void TestConfigManager::getAndReload()
     VaultFixture fx;
     ConfigManager first(fx.root());
     QCOMPARE(first.get(QStringLiteral("theme")), std::nullopt);
-    QCOMPARE(first.get(QStringLiteral("theme"), QStringLiteral("Dark")), std::optional<QString>(QStringLiteral("Dark")));
+    QCOMPARE(first.get(QStringLiteral("theme"), QStringLiteral("Dark")),
+             std::optional<QString>(QStringLiteral("Dark")));
 
     first.save_config(ConfigItems{{"theme", QString("Dracula")}, {"last_note_id", std::nullopt}});
     QCOMPARE(first.get(QStringLiteral("last_note_id"), QStringLiteral("x")), std::nullopt);
@@ -87,6 +89,7 @@ void TestConfigManager::getAndReload()
     QCOMPARE(first.get(QStringLiteral("last_opened_note")), std::optional<QString>(QStringLiteral("b.md")));
 }
 
+// clang-format off
 void TestConfigManager::unreadableFileLoadsEmpty_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -95,6 +98,7 @@ void TestConfigManager::unreadableFileLoadsEmpty_data()
     QTest::newRow("robustness: JSON string") << QByteArray("\"tema\"");
     QTest::newRow("robustness: ill-formed UTF-8") << QByteArray("{\"theme\": \"\xff\"}");
 }
+// clang-format on
 
 void TestConfigManager::unreadableFileLoadsEmpty()
 {

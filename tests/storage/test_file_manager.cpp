@@ -1,6 +1,6 @@
-#include "cout_capture.h"
-#include "file_size_limit.h"
-#include "vault_fixture.h"
+#include "support/cout_capture.h"
+#include "support/file_size_limit.h"
+#include "support/vault_fixture.h"
 
 #include "storage/file_manager.h"
 #include "storage/utf8_locale.h"
@@ -117,6 +117,7 @@ void TestFileManager::paths()
     QVERIFY(!fm.file_exists(QStringLiteral("falta.md")));
 }
 
+// clang-format off
 void TestFileManager::listing_data()
 {
     QTest::addColumn<QStringList>("entries"); // created under x/; "name/" is a folder
@@ -138,6 +139,7 @@ void TestFileManager::listing_data()
     QTest::newRow("robustness: a folder named like a note is a folder")
         << QStringList{"raro.md/", "nota.md"} << "raro.md/|nota";
 }
+// clang-format on
 
 void TestFileManager::listing()
 {
@@ -188,8 +190,9 @@ void TestFileManager::readAndSave()
     CoutCapture out;
     QVERIFY(!fm.save_note(QStringLiteral("sin/carpeta.md"), text));
     QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("sin"))));
-    QVERIFY2(out.text().startsWith(QStringLiteral("Error saving file %1: ").arg(fx.path(QStringLiteral("sin/carpeta.md")))),
-             qPrintable(out.text()));
+    QVERIFY2(
+        out.text().startsWith(QStringLiteral("Error saving file %1: ").arg(fx.path(QStringLiteral("sin/carpeta.md")))),
+        qPrintable(out.text()));
 }
 
 void TestFileManager::readTellsUnreadableFromEmpty()
@@ -215,6 +218,7 @@ void TestFileManager::readTellsUnreadableFromEmpty()
     }
 }
 
+// clang-format off
 void TestFileManager::createNote_data()
 {
     QTest::addColumn<QString>("id");
@@ -227,6 +231,7 @@ void TestFileManager::createNote_data()
     QTest::newRow("nominal: existing folder is success") << "images" << true << "images/";
     QTest::newRow("nominal: non-ASCII name") << "Diseño/Índice" << false << "Diseño/Índice.md";
 }
+// clang-format on
 
 void TestFileManager::createNote()
 {
@@ -261,6 +266,7 @@ void TestFileManager::createNeverTruncates()
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("archivo"))), QByteArray("no soy carpeta"));
 }
 
+// clang-format off
 void TestFileManager::renameItem_data()
 {
     QTest::addColumn<QString>("id");
@@ -274,6 +280,7 @@ void TestFileManager::renameItem_data()
     QTest::newRow("nominal: image gets no extension") << "images/pic.png" << "foto" << "images/foto";
     QTest::newRow("nominal: folder named x.md is not a note") << "raro.md" << "otro" << "otro";
 }
+// clang-format on
 
 void TestFileManager::renameItem()
 {
@@ -295,6 +302,7 @@ void TestFileManager::renameItem()
         QCOMPARE(VaultFixture::read_file(fx.path(expected)), before);
 }
 
+// clang-format off
 void TestFileManager::renameFailures_data()
 {
     QTest::addColumn<QString>("id");
@@ -310,6 +318,7 @@ void TestFileManager::renameFailures_data()
     QTest::newRow("robustness: the vault root") << "" << "otro";
     QTest::newRow("robustness: item outside") << "../fuera.md" << "dentro";
 }
+// clang-format on
 
 void TestFileManager::renameFailures()
 {
@@ -337,6 +346,7 @@ void TestFileManager::renameFailures()
     QVERIFY(QFileInfo(fx.root()).isDir());
 }
 
+// clang-format off
 void TestFileManager::moveItem_data()
 {
     QTest::addColumn<QString>("id");
@@ -354,6 +364,7 @@ void TestFileManager::moveItem_data()
     QTest::newRow("robustness: destination outside") << "raiz.md" << ".." << "";
     QTest::newRow("robustness: the root itself") << "" << "x" << "";
 }
+// clang-format on
 
 void TestFileManager::moveItem()
 {
@@ -383,6 +394,7 @@ void TestFileManager::moveItem()
         QVERIFY(!QFileInfo::exists(fx.path(id)));
 }
 
+// clang-format off
 void TestFileManager::saveImage_data()
 {
     QTest::addColumn<QStringList>("existing"); // in images/; "name/" is a folder
@@ -399,6 +411,7 @@ void TestFileManager::saveImage_data()
     QTest::newRow("robustness: a folder takes the name") << QStringList{"foto.png/"} << "foto.png"
                                                          << "images/foto_1.png";
 }
+// clang-format on
 
 void TestFileManager::saveImage()
 {
@@ -437,14 +450,15 @@ void TestFileManager::saveImageRefusesPaths()
 {
     VaultFixture fx;
     FileManager fm(fx.root());
-    for (const QString &name : {QStringLiteral("../fuera.png"), QStringLiteral("a/b.png"),
-                               QStringLiteral(".."), QString()}) {
+    for (const QString &name :
+         {QStringLiteral("../fuera.png"), QStringLiteral("a/b.png"), QStringLiteral(".."), QString()}) {
         QVERIFY_THROWS_EXCEPTION(VaultError, fm.save_image("datos", name));
     }
     QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("fuera.png"))));
     QCOMPARE(QDir(fm.images_path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
 }
 
+// clang-format off
 void TestFileManager::search_data()
 {
     QTest::addColumn<QStringList>("notes"); // "id=content"
@@ -481,6 +495,7 @@ void TestFileManager::search_data()
         << QStringList{QStringLiteral("n.md=cl\xff") + QStringLiteral("ave")} << "clave" << "n.md [n] ...clave...";
     QTest::newRow("robustness: no match") << QStringList{"n.md=nada"} << "clave" << "";
 }
+// clang-format on
 
 void TestFileManager::search()
 {
@@ -515,7 +530,8 @@ void TestFileManager::searchEmptyQueryMatchesEveryNote()
     fx.add(QStringLiteral("d/b.md"), "bb");
     FileManager fm(fx.root());
     QCOMPARE(describe(fm.search_content(QString())),
-             QStringLiteral("a.md [a] ...") + QString(40, QLatin1Char('a')) + QStringLiteral("...\nd/b.md [b] ...bb..."));
+             QStringLiteral("a.md [a] ...") + QString(40, QLatin1Char('a'))
+                 + QStringLiteral("...\nd/b.md [b] ...bb..."));
 }
 
 void TestFileManager::searchPassesOverUnreadableNote()
@@ -530,6 +546,7 @@ void TestFileManager::searchPassesOverUnreadableNote()
     QVERIFY2(out.text().startsWith(QStringLiteral("Error searching roto.md: ")), qPrintable(out.text()));
 }
 
+// clang-format off
 void TestFileManager::resolveFilePath_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -555,6 +572,7 @@ void TestFileManager::resolveFilePath_data()
                                                                << "";
     QTest::newRow("robustness: nothing found") << QStringList{"a.png"} << "b.png" << "";
 }
+// clang-format on
 
 void TestFileManager::resolveFilePath()
 {
@@ -574,6 +592,7 @@ void TestFileManager::resolveFilePath()
         QCOMPARE(resolved, std::optional<QString>(fx.path(expected)));
 }
 
+// clang-format off
 void TestFileManager::confinement_data()
 {
     QTest::addColumn<QString>("id");
@@ -581,6 +600,7 @@ void TestFileManager::confinement_data()
     QTest::newRow("robustness: climbing out from inside") << "sub/../../fuera/nota.md";
     QTest::newRow("robustness: absolute path outside") << "@fuera/nota.md";
 }
+// clang-format on
 
 void TestFileManager::confinement()
 {
@@ -650,12 +670,14 @@ void TestFileManager::deleteLinkKeepsTarget()
     QCOMPARE(VaultFixture::read_file(fx.outside(QStringLiteral("real/dato.md"))), QByteArray("dato"));
 }
 
+// clang-format off
 void TestFileManager::failedSaveKeepsOldNote_data()
 {
     QTest::addColumn<int>("size");
     QTest::newRow("robustness: small note (fits a write buffer)") << 200;
     QTest::newRow("robustness: large note") << 100000;
 }
+// clang-format on
 
 void TestFileManager::failedSaveKeepsOldNote()
 {

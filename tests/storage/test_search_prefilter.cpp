@@ -29,13 +29,15 @@ void TestSearchPrefilter::exceptionsAreComplete()
             const bool listed = std::any_of(known.begin(), known.end(), [&](const auto &exception) {
                 return exception.code_point == c && exception.ascii == char(ch.unicode());
             });
-            QVERIFY2(listed, qPrintable(QStringLiteral("U+%1 lower-cases to ASCII '%2'")
-                                            .arg(uint(c), 4, 16, QLatin1Char('0'))
-                                            .arg(ch)));
+            QVERIFY2(
+                listed,
+                qPrintable(
+                    QStringLiteral("U+%1 lower-cases to ASCII '%2'").arg(uint(c), 4, 16, QLatin1Char('0')).arg(ch)));
         }
     }
 }
 
+// clang-format off
 void TestSearchPrefilter::mayMatch_data()
 {
     QTest::addColumn<QString>("lowered_query");
@@ -53,6 +55,7 @@ void TestSearchPrefilter::mayMatch_data()
     QTest::newRow("robustness: ill-formed bytes may join a match") << "clave" << QByteArray("cl\xff" "ave") << true;
     QTest::newRow("robustness: CR inside a query is not searched raw") << "a\nb" << QByteArray("a\r\nb") << true;
 }
+// clang-format on
 
 void TestSearchPrefilter::mayMatch()
 {

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void codePointIndices();
 };
 
+// clang-format off
 void TestTextCodec::validity_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -35,6 +36,7 @@ void TestTextCodec::validity_data()
         << QByteArray("12345678\x80" "9") << 8 << QStringLiteral("123456789");
     QTest::newRow("robustness: sequence cut by the end") << QByteArray("ok\xf0\x9f\x98") << 2 << QStringLiteral("ok");
 }
+// clang-format on
 
 void TestTextCodec::validity()
 {

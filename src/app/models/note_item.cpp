@@ -1,9 +1,9 @@
 #include "models/note_item.h"
 
-NoteItem::NoteItem(const QString &title, const QString &note_id, bool is_folder)
+NoteItem::NoteItem(const QString &title, const QString &id, bool folder)
     : QStandardItem(title)
-    , note_id(note_id)
-    , is_folder(is_folder)
+    , note_id(id)
+    , is_folder(folder)
 {
     setEditable(false);
 }

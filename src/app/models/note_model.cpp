@@ -1,16 +1,13 @@
 #include "models/note_model.h"
 
+#include "base/log_line.h"
 #include "models/note_item.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
 
-#include <QApplication>
 #include <QDataStream>
 #include <QIODevice>
 #include <QMimeData>
-#include <QStyle>
-
-#include <iostream>
 
 namespace {
 
@@ -23,11 +20,11 @@ QStandardItem *make_placeholder()
 
 } // namespace
 
-NoteTreeModel::NoteTreeModel(FileManager *fm, QObject *parent)
+NoteTreeModel::NoteTreeModel(FileManager *fm, const QIcon &folder_icon, const QIcon &file_icon, QObject *parent)
     : QStandardItemModel(parent)
     , m_fm(fm)
-    , m_folder_icon(QApplication::style()->standardIcon(QStyle::SP_DirIcon))
-    , m_file_icon(QApplication::style()->standardIcon(QStyle::SP_FileIcon))
+    , m_folder_icon(folder_icon)
+    , m_file_icon(file_icon)
 {
     setHorizontalHeaderLabels({QStringLiteral("Notas")});
 }
@@ -83,15 +80,20 @@ void NoteTreeModel::refresh_icons()
     }
 }
 
-std::optional<QString> NoteTreeModel::add_note(const QString &title, const QString &parent_id, bool is_folder)
+std::optional<QString> NoteTreeModel::add_note(const QString &title, const QString &parent_id, bool is_folder,
+                                               bool *already_listed)
 {
-    const QString id = parent_id.isEmpty() ? title : parent_id + QLatin1Char('/') + title;
-    if (!m_fm->create_note(id, is_folder))
+    const std::optional<QString> created
+        = m_fm->create_note(parent_id.isEmpty() ? title : parent_id + QLatin1Char('/') + title, is_folder);
+    if (!created)
         return std::nullopt;
-    const QString new_id = !is_folder && !id.endsWith(QLatin1String(".md")) ? id + QStringLiteral(".md") : id;
+    const QString &new_id = *created;
 
     // A folder that was already there is not listed twice.
-    if (note_items.contains(new_id))
+    const bool listed = note_items.contains(new_id);
+    if (already_listed)
+        *already_listed = listed;
+    if (listed)
         return new_id;
 
     QStandardItem *parent = parent_id.isEmpty() ? invisibleRootItem() : note_items.value(parent_id);
@@ -106,6 +108,22 @@ std::optional<QString> NoteTreeModel::add_note(const QString &title, const QStri
     note_items.insert(new_id, item);
     parent->appendRow(item);
     refresh_icons();
+    return new_id;
+}
+
+QString NoteTreeModel::rename_note(const QString &note_id, const QString &new_name)
+{
+    const QString new_id = m_fm->rename_item(note_id, new_name);
+    NoteItem *item = note_items.value(note_id);
+    if (!item || item->is_folder) {
+        // Every id below a folder changed: list the tree again.
+        load_notes();
+        return new_id;
+    }
+    item->setText(new_name);
+    item->note_id = new_id;
+    note_items.remove(note_id);
+    note_items.insert(new_id, item);
     return new_id;
 }
 
@@ -190,7 +208,7 @@ bool NoteTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         QString id;
         stream >> id;
         if (stream.status() != QDataStream::Ok) {
-            std::cout << "Error in dropMimeData: the note-id payload is malformed" << std::endl;
+            log_line(QStringLiteral("Error in dropMimeData: the note-id payload is malformed"));
             return false;
         }
         if (id == new_parent_id || !note_items.contains(id))

@@ -22,15 +22,21 @@ public:
     static constexpr int PendingRole = Qt::UserRole + 1;
     static inline const QString mime_type = QStringLiteral("application/x-nodra-note-id");
 
-    explicit NoteTreeModel(FileManager *fm, QObject *parent = nullptr);
+    // The icons come from the owner (the view's style), so the model needs no widgets.
+    NoteTreeModel(FileManager *fm, const QIcon &folder_icon, const QIcon &file_icon, QObject *parent = nullptr);
 
     void load_notes();
     void fetch_children(const QModelIndex &index);
     void refresh_icons();
     // The id of the new (or already existing) item, or no value when the
-    // store refused. An empty parent id means the vault root.
-    std::optional<QString> add_note(const QString &title, const QString &parent_id = QString(),
-                                    bool is_folder = false);
+    // store refused. An empty parent id means the vault root. `already_listed`
+    // tells whether the item was in the tree before (an existing folder).
+    std::optional<QString> add_note(const QString &title, const QString &parent_id = QString(), bool is_folder = false,
+                                    bool *already_listed = nullptr);
+    // Renames on disk and in the tree; returns the new id. A folder's rename
+    // lists the tree again, since every id below it changed. Throws
+    // VaultError when the store refuses.
+    QString rename_note(const QString &note_id, const QString &new_name);
     // Throws VaultError when the store cannot delete.
     void delete_note(const QString &note_id);
 

@@ -1,11 +1,11 @@
 #include "storage/config_manager.h"
 
+#include "base/log_line.h"
 #include "storage/atomic_write.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 using Json = nlohmann::ordered_json;
@@ -16,11 +16,6 @@ struct ConfigManager::Data
 };
 
 namespace {
-
-void print_line(const QString &line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
 
 void set_member(Json &object, const QString &key, const std::optional<QString> &value)
 {
@@ -44,7 +39,7 @@ ConfigItems ConfigManager::load_config()
     if (QFileInfo::exists(m_config_path)) {
         QFile file(m_config_path);
         if (!file.open(QIODevice::ReadOnly)) {
-            print_line(QStringLiteral("Error loading config: %1").arg(file.errorString()));
+            log_line(QStringLiteral("Error loading config: %1").arg(file.errorString()));
         } else {
             const QByteArray bytes = file.readAll();
             try {
@@ -52,9 +47,9 @@ ConfigItems ConfigManager::load_config()
                 if (parsed.is_object())
                     m_data->object = std::move(parsed);
                 else
-                    print_line(QStringLiteral("Error loading config: the top level is not a JSON object"));
+                    log_line(QStringLiteral("Error loading config: the top level is not a JSON object"));
             } catch (const Json::exception &error) {
-                print_line(QStringLiteral("Error loading config: %1").arg(QString::fromUtf8(error.what())));
+                log_line(QStringLiteral("Error loading config: %1").arg(QString::fromUtf8(error.what())));
             }
         }
     }
@@ -84,7 +79,7 @@ bool ConfigManager::save_config()
     const std::string text = m_data->object.dump(4, ' ', true, Json::error_handler_t::replace);
     QString error;
     if (!write_file_atomically(m_config_path, QByteArray::fromStdString(text), error)) {
-        print_line(QStringLiteral("Error saving config: %1").arg(error));
+        log_line(QStringLiteral("Error saving config: %1").arg(error));
         return false;
     }
     return true;

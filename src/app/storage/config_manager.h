@@ -33,8 +33,7 @@ public:
 
     // The value stored under `key` (no value for JSON null), or `fallback`
     // when the key is absent.
-    std::optional<QString> get(const QString &key,
-                               const std::optional<QString> &fallback = std::nullopt) const;
+    std::optional<QString> get(const QString &key, const std::optional<QString> &fallback = std::nullopt) const;
 
     // Rewrites the file from the in-memory copy.
     bool save_config();

@@ -1,5 +1,6 @@
 #include "storage/file_manager.h"
 
+#include "base/log_line.h"
 #include "storage/atomic_write.h"
 #include "storage/search_prefilter.h"
 #include "storage/text_codec.h"
@@ -15,7 +16,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <iostream>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -23,11 +23,6 @@
 namespace {
 
 const QChar separator = QLatin1Char('/');
-
-void print_line(const QString &line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
 
 QString errno_text(int error)
 {
@@ -159,7 +154,7 @@ FileManager::FileManager(const QString &vault_path, QObject *parent)
     , m_images_path(m_root_path + QStringLiteral("/images"))
 {
     if (!QDir().mkpath(m_images_path))
-        print_line(QStringLiteral("Error creating %1: could not create the folder").arg(m_images_path));
+        log_line(QStringLiteral("Error creating %1: could not create the folder").arg(m_images_path));
 }
 
 QString FileManager::get_abs_path(const QString &note_id) const
@@ -207,7 +202,7 @@ QList<ChildRecord> FileManager::get_children(const QString &parent_id) const
 
     std::vector<VaultWalker::Entry> entries;
     if (const int error = VaultWalker::list(native(folder), entries)) {
-        print_line(QStringLiteral("Error listing children of %1: %2").arg(folder, errno_text(error)));
+        log_line(QStringLiteral("Error listing children of %1: %2").arg(folder, errno_text(error)));
         return {};
     }
 
@@ -255,7 +250,7 @@ NoteReadResult FileManager::read_note_result(const QString &note_id) const
         return result;
 
     auto unreadable = [&](const QString &error) {
-        print_line(QStringLiteral("Error reading file %1: %2").arg(path, error));
+        log_line(QStringLiteral("Error reading file %1: %2").arg(path, error));
         result.status = NoteReadResult::Status::Unreadable;
         result.error = error;
         return result;
@@ -292,26 +287,24 @@ bool FileManager::save_note(const QString &note_id, const QString &text) const
 {
     const std::optional<QString> path = confined_path(note_id);
     if (!path) {
-        print_line(QStringLiteral("Error saving file %1: %2")
-                       .arg(get_abs_path(note_id), outside_vault_message(note_id)));
+        log_line(QStringLiteral("Error saving file %1: %2").arg(get_abs_path(note_id), outside_vault_message(note_id)));
         return false;
     }
 
     QString error;
     if (!write_file_atomically(*path, text.toUtf8(), error)) {
-        print_line(QStringLiteral("Error saving file %1: %2").arg(*path, error));
+        log_line(QStringLiteral("Error saving file %1: %2").arg(*path, error));
         return false;
     }
     return true;
 }
 
-bool FileManager::create_note(const QString &note_id, bool is_folder) const
+std::optional<QString> FileManager::create_note(const QString &note_id, bool is_folder) const
 {
     const std::optional<QString> confined = confined_path(note_id);
     if (!confined) {
-        print_line(QStringLiteral("Error creating %1: %2")
-                       .arg(get_abs_path(note_id), outside_vault_message(note_id)));
-        return false;
+        log_line(QStringLiteral("Error creating %1: %2").arg(get_abs_path(note_id), outside_vault_message(note_id)));
+        return std::nullopt;
     }
 
     const QString path = is_folder || is_note_name(*confined) ? *confined : *confined + QStringLiteral(".md");
@@ -319,20 +312,20 @@ bool FileManager::create_note(const QString &note_id, bool is_folder) const
     std::error_code error;
     std::filesystem::create_directories(native(folder), error);
     if (error) {
-        print_line(QStringLiteral("Error creating %1: %2").arg(path, QString::fromStdString(error.message())));
-        return false;
+        log_line(QStringLiteral("Error creating %1: %2").arg(path, QString::fromStdString(error.message())));
+        return std::nullopt;
     }
     if (is_folder)
-        return true;
+        return _get_rel_path(path);
 
     // Exclusive creation: a note that appears meanwhile is never truncated.
     const int fd = ::open(native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        print_line(QStringLiteral("Error creating %1: %2").arg(path, errno_text(errno)));
-        return false;
+        log_line(QStringLiteral("Error creating %1: %2").arg(path, errno_text(errno)));
+        return std::nullopt;
     }
     ::close(fd);
-    return true;
+    return _get_rel_path(path);
 }
 
 void FileManager::delete_item(const QString &note_id) const
@@ -390,7 +383,7 @@ std::optional<QString> FileManager::move_item(const QString &note_id, const QStr
     const std::optional<QString> source = confined_path(note_id);
     const std::optional<QString> destination = confined_path(new_parent_id, true);
     auto fail = [&](const QString &new_path, const QString &error) -> std::optional<QString> {
-        print_line(QStringLiteral("Error moving %1 to %2: %3").arg(old_path, new_path, error));
+        log_line(QStringLiteral("Error moving %1 to %2: %3").arg(old_path, new_path, error));
         return std::nullopt;
     };
     if (!source)
@@ -473,8 +466,8 @@ QList<SearchHit> FileManager::search_content(const QString &query) const
             const std::string path = folder + name;
             int error = 0;
             if (!read_whole_file(path, bytes, error)) {
-                print_line(QStringLiteral("Error searching %1: %2")
-                               .arg(from_native(path.substr(root.size())), errno_text(error)));
+                log_line(QStringLiteral("Error searching %1: %2")
+                             .arg(from_native(path.substr(root.size())), errno_text(error)));
                 continue;
             }
             if (!prefilter.may_match(bytes))
@@ -514,8 +507,8 @@ std::optional<QString> FileManager::find_first_note() const
     std::optional<QString> found;
     const std::string root = native(m_root_path) + '/';
     VaultWalker::walk(root, [&](const std::string &folder, const std::vector<std::string> &files) {
-        const auto note = std::find_if(files.begin(), files.end(),
-                                       [](const std::string &name) { return is_note_name(name); });
+        const auto note
+            = std::find_if(files.begin(), files.end(), [](const std::string &name) { return is_note_name(name); });
         if (note == files.end())
             return true;
         found = from_native((folder + *note).substr(root.size()));
@@ -524,31 +517,55 @@ std::optional<QString> FileManager::find_first_note() const
     return found;
 }
 
+const FileManager::LookupOrder &FileManager::export_lookup()
+{
+    static const LookupOrder order{
+        {QStringLiteral("images"), QStringLiteral("assets"), QStringLiteral("adjuntos"), QStringLiteral("Adjuntos")},
+        false};
+    return order;
+}
+
+const FileManager::LookupOrder &FileManager::picture_lookup()
+{
+    static const LookupOrder order{
+        {QStringLiteral("images"), QStringLiteral("adjuntos"), QStringLiteral("Adjuntos"), QStringLiteral("assets")},
+        true};
+    return order;
+}
+
 std::optional<QString> FileManager::resolve_file_path(const QString &reference) const
 {
-    auto exists = [](const QString &path) { return QFileInfo::exists(path); };
-    QString file_name = reference.section(separator, -1);
+    return resolve_in_vault(m_root_path, reference, export_lookup());
+}
+
+std::optional<QString> FileManager::resolve_in_vault(const QString &root_path, const QString &reference,
+                                                     const LookupOrder &order)
+{
+    auto exists = [&order](const QString &path) {
+        return order.regular_files_only ? QFileInfo(path).isFile() : QFileInfo::exists(path);
+    };
+    const QString file_name = reference.section(separator, -1);
     if (QDir::isAbsolutePath(reference)) {
         if (exists(reference))
             return reference;
     } else {
-        const QString joined = m_root_path + separator + reference;
+        const QString joined = root_path + separator + reference;
         if (exists(joined))
             return joined;
     }
 
-    for (const char *folder : {"images", "assets", "adjuntos", "Adjuntos"}) {
-        const QString candidate = m_root_path + separator + QLatin1String(folder) + separator + file_name;
+    for (const QString &folder : order.folders) {
+        const QString candidate = root_path + separator + folder + separator + file_name;
         if (exists(candidate))
             return candidate;
     }
-    const QString at_root = m_root_path + separator + file_name;
+    const QString at_root = root_path + separator + file_name;
     if (exists(at_root))
         return at_root;
 
     std::optional<QString> found;
     const std::string wanted = native(file_name);
-    VaultWalker::walk(native(m_root_path), [&](const std::string &folder, const std::vector<std::string> &files) {
+    VaultWalker::walk(native(root_path), [&](const std::string &folder, const std::vector<std::string> &files) {
         if (std::find(files.begin(), files.end(), wanted) == files.end())
             return true;
         found = from_native(folder + wanted);

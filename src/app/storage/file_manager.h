@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -66,11 +67,13 @@ public:
     NoteReadResult read_note_result(const QString &note_id) const;
     bool save_note(const QString &note_id, const QString &text) const;
 
-    bool create_note(const QString &note_id, bool is_folder = false) const;
+    // Creates an empty note (".md" appended when missing) or a folder with
+    // its parents; returns the new item's id, or no value when refused. An
+    // existing folder counts as created; an existing note is never touched.
+    std::optional<QString> create_note(const QString &note_id, bool is_folder = false) const;
     void delete_item(const QString &note_id) const;
     QString rename_item(const QString &note_id, const QString &new_name) const;
-    std::optional<QString> move_item(const QString &note_id,
-                                     const QString &new_parent_id = QString()) const;
+    std::optional<QString> move_item(const QString &note_id, const QString &new_parent_id = QString()) const;
     QString save_image(const QByteArray &data, const QString &file_name) const;
 
     QList<SearchHit> search_content(const QString &query) const;
@@ -78,6 +81,25 @@ public:
     // sub-folders, hidden folders skipped), for a window with nothing to show.
     std::optional<QString> find_first_note() const;
     std::optional<QString> resolve_file_path(const QString &reference) const;
+
+    // Where to look for a referenced file once the reference itself is not
+    // there: these folders under the root in order, then the root, then a
+    // walk of the whole vault (hidden folders skipped).
+    struct LookupOrder
+    {
+        QStringList folders;
+        // Whether only a regular file counts as found, or any entry.
+        bool regular_files_only = false;
+    };
+    // The exporters' order (resolve_file_path): images, assets, adjuntos,
+    // Adjuntos; any entry counts.
+    static const LookupOrder &export_lookup();
+    // The editor's pictures: images, adjuntos, Adjuntos, assets; regular files only.
+    static const LookupOrder &picture_lookup();
+    // resolve_file_path for any vault root; touches nothing but the file
+    // system, so any thread may call it.
+    static std::optional<QString> resolve_in_vault(const QString &root_path, const QString &reference,
+                                                   const LookupOrder &order);
 
     static constexpr int max_search_hits = 50;
     static constexpr int snippet_context = 40;

@@ -13,8 +13,7 @@ SearchPrefilter::SearchPrefilter(const QString &lowered_query)
     qsizetype run_start = 0;
     for (qsizetype i = 0; i <= lowered_query.size(); ++i) {
         const bool in_run = i < lowered_query.size() && lowered_query.at(i).unicode() < 0x80
-                            && lowered_query.at(i) != QLatin1Char('\n')
-                            && lowered_query.at(i) != QLatin1Char('\r');
+            && lowered_query.at(i) != QLatin1Char('\n') && lowered_query.at(i) != QLatin1Char('\r');
         if (in_run)
             continue;
         if (i - run_start > best_length) {

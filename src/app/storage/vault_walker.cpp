@@ -33,8 +33,7 @@ int VaultWalker::list(const std::string &folder, std::vector<Entry> &entries)
             }
             if (entry->d_type == DT_UNKNOWN) {
                 struct stat self;
-                is_link = ::fstatat(dir_fd, name, &self, AT_SYMLINK_NOFOLLOW) == 0
-                          && S_ISLNK(self.st_mode);
+                is_link = ::fstatat(dir_fd, name, &self, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(self.st_mode);
             }
         }
         entries.push_back({name, kind, is_link});

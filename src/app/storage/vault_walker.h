@@ -17,7 +17,7 @@ public:
     struct Entry
     {
         std::string name;
-        Kind kind;    // what the entry is, following symbolic links
+        Kind kind; // what the entry is, following symbolic links
         bool is_link; // the entry itself is a symbolic link
     };
 
@@ -27,8 +27,7 @@ public:
 
     // Called once per folder with its absolute path (ending in "/") and the
     // names of its entries that are not folders. Returning false stops the walk.
-    using FolderVisitor =
-        std::function<bool(const std::string &folder, const std::vector<std::string> &files)>;
+    using FolderVisitor = std::function<bool(const std::string &folder, const std::vector<std::string> &files)>;
 
     // A folder's own files come before its sub-folders, both in directory
     // order. Folders whose names start with "." are not entered, nor are

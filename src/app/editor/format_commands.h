@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QTextCursor;
+
+// The editor's formatting commands as plain edits of a cursor, so they can be
+// checked on a bare QTextDocument. Each leaves `cursor` where the editor's
+// own cursor should go next.
+namespace FormatCommands {
+
+// Puts `start` and `end` around the selection, or takes them off when the
+// selection already carries them; without a selection inserts both and
+// places the cursor between them. A null `end` means the same as `start`.
+void wrap_selection(QTextCursor &cursor, const QString &start, const QString &end = QString());
+
+// Makes the cursor's line a heading of `level`; a heading of that level
+// becomes plain text again, a heading of another level changes level.
+void toggle_header(QTextCursor &cursor, int level);
+
+// A bordered table, full width, of `rows` × `columns` empty cells.
+void insert_table(QTextCursor &cursor, int rows, int columns);
+
+// A fenced code block for `language`, with the cursor on its empty line.
+void insert_code_block(QTextCursor &cursor, const QString &language);
+
+// When the cursor's line is a rule marker ("---", "***", "___"...), replaces
+// it by a horizontal rule and a new line after it, as one undo step, and
+// returns true; otherwise changes nothing.
+bool replace_rule_line(QTextCursor &cursor);
+
+} // namespace FormatCommands

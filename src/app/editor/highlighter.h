@@ -1,0 +1,47 @@
+#pragma once
+
+#include "editor/markdown_line_styler.h"
+
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+
+#include <functional>
+
+// The thin QSyntaxHighlighter over MarkdownLineStyler that the editor owns.
+// Only display formats: the document's text and formats never change. Each
+// block's user state is the styler's code-block state, which the editor
+// reads for code backgrounds.
+class MarkdownHighlighter : public QSyntaxHighlighter
+{
+    Q_OBJECT
+
+public:
+    static constexpr int text_state = MarkdownLineStyler::text_state;
+    static constexpr int plain_code_state = MarkdownLineStyler::plain_code_state;
+    static constexpr int first_language_state = MarkdownLineStyler::first_language_state;
+    static constexpr int closing_fence_state = MarkdownLineStyler::closing_fence_state;
+
+    // Whether a block shows its Markdown markers; the editor answers (the
+    // cursor's line, unless the note is read-only).
+    using MarkersVisible = std::function<bool(const QTextBlock &block)>;
+
+    MarkdownHighlighter(QTextDocument *document, MarkersVisible markers_visible);
+    ~MarkdownHighlighter() override;
+
+    void set_theme(const QString &theme_name);
+    const MarkdownLineStyler &styler() const { return m_styler; }
+
+    // rehighlight() for a whole document, without relayouting it once per block.
+    void rehighlight_document();
+
+    // How many blocks have been highlighted since construction (for tests and benches).
+    qint64 highlighted_blocks() const { return m_highlighted_blocks; }
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    MarkdownLineStyler m_styler;
+    MarkersVisible m_markers_visible;
+    qint64 m_highlighted_blocks = 0;
+};

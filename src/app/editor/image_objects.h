@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QTextCursor;
+class QTextDocument;
+class QUrl;
+
+// The pictures of a note inside its document: image objects (U+FFFC with a
+// QTextImageFormat) placed right after their links, which stay in the text.
+// Plain document edits, so they can be checked without a widget.
+namespace ImageObjects {
+
+// The key under which a picture is cached: a normalised local path, or the
+// address text of anything that is not a local file.
+QString image_key(const QUrl &url);
+
+// Whether the cursor's selection holds at least one image object.
+bool cursor_contains_image(const QTextCursor &cursor);
+
+// Puts an image object after every image link ("![alt](target)" and
+// "![[target|size]]") that ends in the text between `start` and `end` (-1:
+// the end of the document), as one undo step.
+void insert_after_links(QTextDocument *document, int start = 0, int end = -1);
+
+// Gives every image object whose picture the document holds a width of its
+// natural width, at most `column_width`, times `scale`, as one undo step.
+void resize_all(QTextDocument *document, double scale, int column_width);
+
+} // namespace ImageObjects

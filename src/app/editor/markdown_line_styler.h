@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTextCharFormat>
+
+#include <functional>
+#include <memory>
+
+class SourceLexer;
+
+// The styling engine behind the editor's highlighter, independent of any
+// widget and of QSyntaxHighlighter: it dresses one line of a note's Markdown
+// source as almost-rendered text from the line, the previous line's
+// code-block state and whether the line's markers stay visible. Headings,
+// emphasis, header links, inline code, highlights and fenced code coloured
+// by language; markers are hidden unless visible. The state it returns for a
+// line says whether it belongs to a code block (0 text, 1 code without
+// language, 2+ code of languages()[state - 2], 100 closing fence).
+class MarkdownLineStyler
+{
+public:
+    static constexpr int text_state = 0;
+    static constexpr int plain_code_state = 1;
+    static constexpr int first_language_state = 2;
+    static constexpr int closing_fence_state = 100;
+
+    // Receives the formats in order; a later one overrides an earlier one
+    // where they overlap, as QSyntaxHighlighter::setFormat does.
+    using FormatSink = std::function<void(int start, int length, const QTextCharFormat &format)>;
+
+    MarkdownLineStyler();
+    ~MarkdownLineStyler();
+
+    void set_theme(const QString &theme_name);
+    const QString &theme() const { return m_theme; }
+    // The theme's colour for `key`, or its "default" colour.
+    QString get_color(const QString &key) const;
+
+    // Styles `text` through `set_format` and returns the line's state. A
+    // previous state below zero means the first line of the document.
+    int style_line(const QString &text, int previous_state, bool markers_visible, const FormatSink &set_format);
+
+    // Languages seen in fences so far, in order of first appearance; a
+    // language keeps its state for the life of the styler.
+    const QStringList &languages() const { return m_languages; }
+
+private:
+    void rebuild_token_formats();
+    void style_code(const QString &text, int state, const FormatSink &set_format);
+
+    QString m_theme;
+    QMap<QString, QString> m_syntax_colors;
+    QStringList m_languages;
+    QHash<QString, std::shared_ptr<const SourceLexer>> m_lexers;
+    QTextCharFormat m_code_format;
+    QTextCharFormat m_hidden_format;
+    QTextCharFormat m_gray_format;
+    QTextCharFormat m_fence_format;
+    QList<QTextCharFormat> m_token_formats; // by token kind, for the current theme
+};

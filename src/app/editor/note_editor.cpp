@@ -1,0 +1,478 @@
+#include "editor/note_editor.h"
+
+#include "base/log_line.h"
+#include "editor/format_commands.h"
+#include "editor/highlighter.h"
+#include "editor/image_cache.h"
+#include "editor/image_objects.h"
+#include "storage/file_manager.h"
+#include "storage/vault_error.h"
+#include "theme/themes.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+bool ask_before_deleting_images(QWidget *parent)
+{
+    return QMessageBox::question(
+               parent, QStringLiteral("Eliminar Imagen"),
+               QStringLiteral("¿Estás seguro de que quieres eliminar la(s) imagen(es) seleccionada(s)?"),
+               QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+} // namespace
+
+NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
+    : QTextEdit(parent)
+    , fm(file_manager)
+    , confirm_image_deletion(&ask_before_deleting_images)
+    , pasted_image_name([] { return QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch()); })
+{
+    setAccessibleName(QStringLiteral("Editor de la nota"));
+    // Without a fixed direction Qt scans every following block for its first
+    // strong character on each edit, about half the cost of a keystroke at
+    // the start of a long note. Right-to-left text still reorders within a line.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
+    m_highlighter = std::make_unique<MarkdownHighlighter>(
+        document(), [this](const QTextBlock &block) { return block == m_active_block && !isReadOnly(); });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
+    connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::on_contents_change);
+    m_extra_selections_timer.setSingleShot(true);
+    m_extra_selections_timer.setInterval(0);
+    connect(&m_extra_selections_timer, &QTimer::timeout, this, &NoteEditor::update_extra_selections);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, &m_extra_selections_timer, qOverload<>(&QTimer::start));
+    apply_theme(QStringLiteral("Light"));
+}
+
+NoteEditor::~NoteEditor()
+{
+    // Taking the highlighter off clears the document's formats, which would
+    // call back into members that are already gone once the destructor ends.
+    disconnect(document(), nullptr, this, nullptr);
+    disconnect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
+    m_highlighter.reset();
+}
+
+void NoteEditor::set_loading_state(bool loading)
+{
+    is_loading = loading;
+}
+
+void NoteEditor::setReadOnly(bool read_only)
+{
+    QTextEdit::setReadOnly(read_only);
+    // Which markers are hidden depends on the mode.
+    m_highlighter->rehighlight_document();
+}
+
+// ---- Formatting commands ------------------------------------------------------
+
+void NoteEditor::_wrap_selection(const QString &start, const QString &end)
+{
+    QTextCursor cursor = textCursor();
+    const bool had_selection = cursor.hasSelection();
+    FormatCommands::wrap_selection(cursor, start, end);
+    if (!had_selection)
+        setTextCursor(cursor);
+    setFocus();
+}
+
+void NoteEditor::toggle_bold()
+{
+    _wrap_selection(QStringLiteral("**"));
+}
+
+void NoteEditor::toggle_italic()
+{
+    _wrap_selection(QStringLiteral("*"));
+}
+
+void NoteEditor::toggle_underline()
+{
+    _wrap_selection(QStringLiteral("<u>"), QStringLiteral("</u>"));
+}
+
+void NoteEditor::toggle_highlight()
+{
+    _wrap_selection(QStringLiteral("=="));
+}
+
+void NoteEditor::toggle_header(int level)
+{
+    QTextCursor cursor = textCursor();
+    FormatCommands::toggle_header(cursor, level);
+}
+
+void NoteEditor::insert_table(int rows, int columns)
+{
+    QTextCursor cursor = textCursor();
+    FormatCommands::insert_table(cursor, rows, columns);
+    setTextCursor(cursor);
+}
+
+void NoteEditor::insert_code_block(const QString &language)
+{
+    QTextCursor cursor = textCursor();
+    FormatCommands::insert_code_block(cursor, language);
+    setTextCursor(cursor);
+    setFocus();
+}
+
+// ---- Theme, zoom, margins, scrolling -------------------------------------------
+
+void NoteEditor::apply_theme(const QString &theme, const std::optional<QString> &editor_bg,
+                             const std::optional<QString> &text_color, const std::optional<QString> &global_bg)
+{
+    current_theme = theme;
+    if (editor_bg)
+        current_editor_bg = editor_bg;
+    if (text_color)
+        current_text_color = text_color;
+    if (global_bg)
+        current_global_bg = global_bg;
+    setStyleSheet(ThemeManager::get_editor_style(theme, current_editor_bg.value_or(QString()),
+                                                 current_text_color.value_or(QString()),
+                                                 current_global_bg.value_or(QString())));
+    code_bg_color = ThemeManager::get_code_bg_color(theme);
+    QFont editor_font = font();
+    editor_font.setPointSize(current_font_size);
+    setFont(editor_font);
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    root.setMargin(0);
+    document()->rootFrame()->setFrameFormat(root);
+    update_extra_selections();
+}
+
+void NoteEditor::textZoomIn()
+{
+    ++current_font_size;
+    apply_theme(current_theme);
+}
+
+void NoteEditor::textZoomOut()
+{
+    current_font_size = std::max(minimum_font_size, current_font_size - 1);
+    apply_theme(current_theme);
+}
+
+void NoteEditor::imageZoomIn()
+{
+    image_scale *= image_zoom_step;
+    update_image_sizes();
+}
+
+void NoteEditor::imageZoomOut()
+{
+    image_scale /= image_zoom_step;
+    update_image_sizes();
+}
+
+void NoteEditor::update_margins()
+{
+    const int side = width() > column_width ? (width() - column_width) / 2 : 30;
+    setViewportMargins(side, 20, side, 20);
+}
+
+void NoteEditor::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    update_margins();
+    m_extra_selections_timer.start(); // other lines are on screen now
+}
+
+void NoteEditor::showEvent(QShowEvent *event)
+{
+    QTextEdit::showEvent(event);
+    update_margins();
+}
+
+void NoteEditor::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        event->accept(); // no zoom and no scroll
+        return;
+    }
+    manual_scroll(event);
+}
+
+void NoteEditor::manual_scroll(QWheelEvent *event)
+{
+    const int distance = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 2;
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - distance);
+    event->accept();
+}
+
+// ---- Keys, context menu, mouse -------------------------------------------------
+
+bool NoteEditor::handle_image_deletion(QKeyEvent *event)
+{
+    QTextCursor range = textCursor();
+    if (!range.hasSelection()) {
+        if (event->key() == Qt::Key_Backspace && !range.atStart())
+            range.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        else if (event->key() == Qt::Key_Delete && !range.atEnd())
+            range.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    }
+    if (!range.hasSelection() || !ImageObjects::cursor_contains_image(range))
+        return false;
+    if (confirm_image_deletion && confirm_image_deletion(this))
+        return false;
+    event->accept();
+    return true; // swallowed: the pictures stay
+}
+
+bool NoteEditor::handle_rule_line(QKeyEvent *event)
+{
+    QTextCursor cursor = textCursor();
+    if (!FormatCommands::replace_rule_line(cursor))
+        return false;
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
+
+void NoteEditor::keyPressEvent(QKeyEvent *event)
+{
+    // In read-only mode nothing may change the note, so these rules stand down.
+    if (!isReadOnly()) {
+        const int key = event->key();
+        if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && handle_image_deletion(event))
+            return;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && handle_rule_line(event))
+            return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+QMenu *NoteEditor::build_context_menu(const QPoint &pos)
+{
+    const QTextCursor cursor = cursorForPosition(pos);
+    QTextTable *table = cursor.currentTable();
+    if (!table || isReadOnly())
+        return nullptr;
+    const QTextTableCell cell = table->cellAt(cursor);
+    const int row = cell.row();
+    const int column = cell.column();
+    QMenu *menu = createStandardContextMenu(pos);
+    QPointer<QTextTable> target(table);
+    auto add = [&](const QString &text, std::function<void(QTextTable *)> act) {
+        menu->addAction(text, this, [target, act] {
+            if (target)
+                act(target);
+        });
+    };
+    menu->addSeparator();
+    add(QStringLiteral("Insertar Fila Arriba"), [row](QTextTable *t) { t->insertRows(row, 1); });
+    add(QStringLiteral("Insertar Fila Abajo"), [row](QTextTable *t) { t->insertRows(row + 1, 1); });
+    menu->addSeparator();
+    add(QStringLiteral("Insertar Columna Izquierda"), [column](QTextTable *t) { t->insertColumns(column, 1); });
+    add(QStringLiteral("Insertar Columna Derecha"), [column](QTextTable *t) { t->insertColumns(column + 1, 1); });
+    menu->addSeparator();
+    add(QStringLiteral("Eliminar Fila"), [row](QTextTable *t) { t->removeRows(row, 1); });
+    add(QStringLiteral("Eliminar Columna"), [column](QTextTable *t) { t->removeColumns(column, 1); });
+    menu->addSeparator();
+    add(QStringLiteral("Eliminar Tabla"), [](QTextTable *t) {
+        QTextCursor whole = t->firstCursorPosition();
+        whole.setPosition(t->firstCursorPosition().position() - 1);
+        whole.setPosition(t->lastCursorPosition().position() + 1, QTextCursor::KeepAnchor);
+        whole.removeSelectedText();
+    });
+    return menu;
+}
+
+void NoteEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = build_context_menu(event->pos());
+    if (!menu) {
+        QTextEdit::contextMenuEvent(event);
+        return;
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
+void NoteEditor::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (anchorAt(event->position().toPoint()).startsWith(QLatin1String("attachment://"))) {
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+// ---- Pasting -------------------------------------------------------------------
+
+bool NoteEditor::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void NoteEditor::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasImage()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QImage image = qvariant_cast<QImage>(source->imageData());
+    if (!image.isNull())
+        insert_pasted_image(image);
+}
+
+void NoteEditor::insert_pasted_image(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const QString name = pasted_image_name();
+
+    QString relative;
+    try {
+        relative = fm->save_image(png, name);
+    } catch (const VaultError &error) {
+        log_line(QStringLiteral("Error saving image: %1").arg(error.message()));
+        Q_EMIT status_message(QStringLiteral("No se pudo guardar la imagen: %1").arg(error.message()));
+        return;
+    }
+    const QString absolute = QDir(fm->root_path()).filePath(relative);
+    ImageCache::instance().cache_image(absolute, ImageCache::process_image(image));
+
+    QString target = relative;
+    if (!current_note_path.isEmpty()) {
+        const QString note_folder = QFileInfo(QDir(fm->root_path()).filePath(current_note_path)).path();
+        target = QDir(note_folder).relativeFilePath(absolute);
+    }
+    QTextCursor cursor = textCursor();
+    cursor.insertText(QStringLiteral("![Image](%1)").arg(target));
+    QTextImageFormat picture;
+    picture.setName(absolute);
+    cursor.insertImage(picture);
+    setTextCursor(cursor);
+}
+
+// ---- Pictures ------------------------------------------------------------------
+
+QImage NoteEditor::_process_image_static(const QImage &image)
+{
+    return ImageCache::process_image(image);
+}
+
+void NoteEditor::clear_image_cache()
+{
+    ImageCache::instance().clear();
+}
+
+void NoteEditor::render_images(int start, int end)
+{
+    ImageObjects::insert_after_links(document(), start, end);
+}
+
+QVariant NoteEditor::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return QTextEdit::loadResource(type, name);
+    const QString key = ImageObjects::image_key(name);
+    ImageCache &cache = ImageCache::instance();
+    if (cache.contains(key))
+        return cache.image(key);
+    // Every editor that asks is told when the picture arrives, also when
+    // another editor started the load (the cache starts it only once).
+    cache.request(key, fm ? fm->root_path() : QString(), this,
+                  [this](const QString &path, const QImage &image) { _on_image_loaded(path, image); });
+    return ImageCache::placeholder(current_theme);
+}
+
+void NoteEditor::_on_image_loaded(const QString &path, const QImage &image)
+{
+    document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(path), image);
+    document()->addResource(QTextDocument::ImageResource, QUrl(path), image);
+    viewport()->update();
+    update_image_sizes();
+    document()->markContentsDirty(0, document()->characterCount());
+    // Switching the wrap mode back and forth makes the layout take the new size.
+    const LineWrapMode mode = lineWrapMode();
+    setLineWrapMode(mode == NoWrap ? WidgetWidth : NoWrap);
+    setLineWrapMode(mode);
+}
+
+void NoteEditor::update_image_sizes()
+{
+    ImageObjects::resize_all(document(), image_scale, column_width);
+}
+
+// ---- Code-block backgrounds and the active line ----------------------------------
+
+void NoteEditor::update_extra_selections()
+{
+    // Only the lines on screen get their background (the list is rebuilt on
+    // scrolling and resizing): Qt walks every extra selection for every line
+    // it paints, so one per code line of a long note made each repaint slow.
+    // Most edits leave the visible code lines as they were, and the
+    // selections' cursors follow the text by themselves: nothing to rebuild.
+    const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = cursorForPosition(QPoint(0, viewport()->height())).block();
+    QList<int> code_lines;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block.userState() > 0)
+            code_lines.append(block.blockNumber());
+        if (block == last)
+            break;
+    }
+    if (code_lines == m_code_lines && m_code_bg_applied == code_bg_color)
+        return;
+    m_code_lines = code_lines;
+    m_code_bg_applied = code_bg_color;
+
+    QList<ExtraSelection> selections;
+    selections.reserve(code_lines.size());
+    for (const int number : std::as_const(code_lines)) {
+        const QTextBlock block = document()->findBlockByNumber(number);
+        ExtraSelection selection;
+        selection.format.setBackground(code_bg_color);
+        selection.format.setProperty(QTextFormat::FullWidthSelection, true);
+        // Qt paints a full-width selection across the viewport only for a
+        // collapsed cursor; over the line's text it would stop at the last character.
+        selection.cursor = QTextCursor(block);
+        selections.append(selection);
+    }
+    setExtraSelections(selections);
+}
+
+void NoteEditor::update_highlighting()
+{
+    const QTextBlock block = textCursor().block();
+    if (m_active_block == block)
+        return;
+    const QTextBlock old = m_active_block;
+    m_active_block = block;
+    m_highlighter->rehighlightBlock(block);
+    if (old.isValid() && old.document() == document())
+        m_highlighter->rehighlightBlock(old);
+}
+
+void NoteEditor::on_contents_change(int, int, int)
+{
+    if (is_loading)
+        return;
+    // One pending recomputation covers every change made before it runs.
+    m_extra_selections_timer.start();
+}

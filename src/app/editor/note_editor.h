@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class FileManager;
+class MarkdownHighlighter;
+class QMenu;
+
+// The widget in which a note is read and edited. Its document is the note's
+// Markdown source, one block per line; pictures (image objects right after
+// their links), tables and rules live in it beside the text, and saving
+// writes its plain text less the image objects. Highlighting and code-block
+// backgrounds are display-only.
+class NoteEditor : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    NoteEditor(FileManager *file_manager, QWidget *parent = nullptr);
+    ~NoteEditor() override;
+
+    static constexpr int column_width = 800;
+    static constexpr int minimum_font_size = 8;
+    static constexpr double image_zoom_step = 1.1;
+
+    FileManager *fm = nullptr;
+    QString current_theme = QStringLiteral("Light");
+    int current_font_size = 14;
+    std::optional<QString> current_editor_bg;
+    std::optional<QString> current_text_color;
+    std::optional<QString> current_global_bg;
+    QColor code_bg_color;
+    bool is_loading = false;
+    QString current_note_path;
+    double image_scale = 1.0;
+
+    // Asks before a key deletes pictures; true means go ahead. Replaceable so
+    // tests need no real message box.
+    std::function<bool(QWidget *parent)> confirm_image_deletion;
+    // File name for a pasted picture: "image_" + milliseconds since the epoch + ".png".
+    std::function<QString()> pasted_image_name;
+
+    void set_loading_state(bool loading);
+    void setReadOnly(bool read_only);
+    MarkdownHighlighter *highlighter() const { return m_highlighter.get(); }
+
+    void _wrap_selection(const QString &start, const QString &end = QString());
+    void toggle_bold();
+    void toggle_italic();
+    void toggle_underline();
+    void toggle_highlight();
+    void toggle_header(int level);
+    void insert_table(int rows = 2, int columns = 2);
+    void insert_code_block(const QString &language = QStringLiteral("python"));
+
+    void apply_theme(const QString &theme, const std::optional<QString> &editor_bg = std::nullopt,
+                     const std::optional<QString> &text_color = std::nullopt,
+                     const std::optional<QString> &global_bg = std::nullopt);
+    void textZoomIn();
+    void textZoomOut();
+    void imageZoomIn();
+    void imageZoomOut();
+    void update_margins();
+    void manual_scroll(QWheelEvent *event);
+
+    // Pictures.
+    void render_images(int start = 0, int end = -1);
+    void update_image_sizes();
+    static void clear_image_cache();
+    static QImage _process_image_static(const QImage &image);
+
+    // Code-block backgrounds and the highlighter's active line.
+    void update_extra_selections();
+    void update_highlighting();
+    void on_contents_change(int position, int removed, int added);
+
+    // The table entries added to the standard context menu at `pos`, or
+    // nothing when `pos` is not in a table (or the note is read-only).
+    QMenu *build_context_menu(const QPoint &pos);
+
+    // Public: the pane's drop and paste paths call them too.
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+Q_SIGNALS:
+    // A message for the status bar (the pane forwards it).
+    void status_message(const QString &text);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    QVariant loadResource(int type, const QUrl &name) override;
+
+private:
+    void _on_image_loaded(const QString &path, const QImage &image);
+    bool handle_image_deletion(QKeyEvent *event);
+    bool handle_rule_line(QKeyEvent *event);
+    void insert_pasted_image(const QImage &image);
+
+    // Owned here rather than by the document, so it goes before the members
+    // its marker rule reads.
+    std::unique_ptr<MarkdownHighlighter> m_highlighter;
+    // The block holding the cursor; its markers stay visible.
+    QTextBlock m_active_block;
+    QTimer m_extra_selections_timer;
+    QList<int> m_code_lines; // visible code lines the backgrounds were built for
+    QColor m_code_bg_applied;
+};

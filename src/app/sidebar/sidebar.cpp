@@ -1,0 +1,367 @@
+#include "sidebar/sidebar.h"
+
+#include "base/log_line.h"
+#include "dialogs/modern_alert.h"
+#include "dialogs/modern_confirm.h"
+#include "dialogs/modern_input.h"
+#include "models/note_item.h"
+#include "models/note_model.h"
+#include "storage/file_manager.h"
+#include "storage/vault_error.h"
+#include "theme/themes.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
+    : QWidget(parent)
+    , fm(file_manager)
+{
+    setAccessibleName(QStringLiteral("Barra lateral"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    tree_view = new QTreeView(this);
+    tree_view->setAccessibleName(QStringLiteral("Árbol de notas"));
+    tree_view->setHeaderHidden(true);
+    tree_view->setUniformRowHeights(true);
+    tree_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree_view->setDragEnabled(true);
+    tree_view->setAcceptDrops(true);
+    tree_view->setDragDropMode(QAbstractItemView::InternalMove);
+    tree_view->setDefaultDropAction(Qt::MoveAction);
+    tree_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(tree_view);
+
+    proxy_model = new QSortFilterProxyModel(this);
+    make_model();
+    tree_view->setModel(proxy_model);
+
+    connect(tree_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &Sidebar::on_selection_changed);
+    connect(tree_view, &QTreeView::clicked, this, &Sidebar::on_clicked);
+    connect(tree_view, &QTreeView::expanded, this, &Sidebar::on_expanded);
+    connect(tree_view, &QWidget::customContextMenuRequested, this, &Sidebar::show_context_menu);
+    tree_view->viewport()->installEventFilter(this);
+}
+
+void Sidebar::apply_theme(const QString &theme, const QString &sidebar_bg, const QString &text_color)
+{
+    tree_view->setStyleSheet(ThemeManager::get_sidebar_style(theme, sidebar_bg, text_color));
+}
+
+void Sidebar::make_model()
+{
+    NoteTreeModel *old = model;
+    model = new NoteTreeModel(fm, style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon),
+                              this);
+    model->load_notes();
+    connect(model, &NoteTreeModel::note_moved, this, &Sidebar::note_id_changed);
+    proxy_model->setSourceModel(model);
+    if (old)
+        old->deleteLater();
+}
+
+void Sidebar::set_file_manager(FileManager *new_fm)
+{
+    fm = new_fm;
+    make_model();
+}
+
+bool Sidebar::showing_tree() const
+{
+    return tree_view->model() == proxy_model;
+}
+
+NoteItem *Sidebar::item_at(const QModelIndex &view_index) const
+{
+    if (!view_index.isValid())
+        return nullptr;
+    if (showing_tree())
+        return as_note_item(model->itemFromIndex(proxy_model->mapToSource(view_index)));
+    const auto *results = qobject_cast<const QStandardItemModel *>(view_index.model());
+    return results ? as_note_item(results->itemFromIndex(view_index)) : nullptr;
+}
+
+NoteItem *Sidebar::current_item() const
+{
+    return item_at(tree_view->currentIndex());
+}
+
+void Sidebar::on_selection_changed(const QModelIndex &current, const QModelIndex &)
+{
+    const QModelIndex index = tree_view->currentIndex().isValid() ? tree_view->currentIndex() : current;
+    NoteItem *item = item_at(index);
+    if (!item)
+        return;
+    Q_EMIT note_selected(item->note_id, showing_tree() && item->is_folder, item->text());
+}
+
+void Sidebar::on_clicked(const QModelIndex &index)
+{
+    tree_view->setExpanded(index, !tree_view->isExpanded(index));
+}
+
+void Sidebar::on_expanded(const QModelIndex &index)
+{
+    if (showing_tree())
+        model->fetch_children(proxy_model->mapToSource(index));
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tree_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::RightButton) {
+            // The view would make the row current with signals on, opening the
+            // note; a right click only picks the row for the context menu,
+            // which arrives as its own event.
+            const QModelIndex index = tree_view->indexAt(mouse->position().toPoint());
+            if (item_at(index)) {
+                {
+                    const QSignalBlocker blocker(tree_view->selectionModel());
+                    tree_view->setCurrentIndex(index);
+                }
+                tree_view->viewport()->update(); // the view missed the change too
+                return true;
+            }
+        }
+        if (mouse->button() == Qt::MiddleButton) {
+            NoteItem *item = item_at(tree_view->indexAt(mouse->position().toPoint()));
+            if (item && !(showing_tree() && item->is_folder)) {
+                Q_EMIT open_in_new_tab(item->note_id, false, item->text());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QMenu *Sidebar::build_context_menu(const QPoint &pos)
+{
+    auto *menu = new QMenu(this);
+    const QModelIndex index = tree_view->indexAt(pos);
+    NoteItem *item = item_at(index);
+    if (!item) {
+        menu->addAction(QStringLiteral("Crear nota raíz"), this, &Sidebar::add_root_note);
+        menu->addAction(QStringLiteral("Crear carpeta raíz"), this, &Sidebar::add_root_folder);
+        return menu;
+    }
+
+    {
+        // The row becomes current for the commands without opening its note.
+        const QSignalBlocker blocker(tree_view->selectionModel());
+        tree_view->setCurrentIndex(index);
+    }
+    tree_view->viewport()->update();
+    const bool is_folder = showing_tree() && (item->is_folder || item->hasChildren());
+    const QString note_id = item->note_id;
+
+    menu->addAction(QStringLiteral("Cambiar nombre"), this, &Sidebar::rename_note_dialog);
+    if (is_folder) {
+        menu->addAction(QStringLiteral("Crear nota en esta carpeta"), this, &Sidebar::add_child_note);
+        menu->addAction(QStringLiteral("Crear subcarpeta"), this, &Sidebar::add_child_folder);
+    } else {
+        menu->addAction(QStringLiteral("Crear nota (mismo nivel)"), this, &Sidebar::add_sibling_note);
+        menu->addAction(QStringLiteral("Crear carpeta (mismo nivel)"), this, &Sidebar::add_sibling_folder);
+    }
+    menu->addAction(QStringLiteral("Eliminar"), this, &Sidebar::delete_note);
+    if (!is_folder) {
+        menu->addSeparator();
+        // The item may be gone by the time the entry runs (a rebuild): look it up again.
+        menu->addAction(QStringLiteral("Abrir en nueva pestaña"), this, [this, index = QPersistentModelIndex(index)] {
+            if (NoteItem *row = item_at(index))
+                open_note_in_new_tab(row);
+        });
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Exportar a PDF"), this,
+                        [this, note_id] { Q_EMIT action_requested(QStringLiteral("export_pdf"), note_id); });
+    }
+    return menu;
+}
+
+void Sidebar::show_context_menu(const QPoint &pos)
+{
+    QMenu *menu = build_context_menu(pos);
+    menu->exec(tree_view->viewport()->mapToGlobal(pos));
+    menu->deleteLater();
+}
+
+void Sidebar::open_note_in_new_tab(NoteItem *item)
+{
+    Q_EMIT open_in_new_tab(item->note_id, showing_tree() && item->is_folder, item->text());
+}
+
+void Sidebar::create_item(const QString &title, const QString &label, TextRule rule, const QString &parent_id,
+                          bool is_folder)
+{
+    const TextAnswer answer = ModernInput::get_text(this, title, label);
+    if (!answer.ok)
+        return;
+    const QString name = rule == TextRule::Trimmed ? answer.text.trimmed() : answer.text;
+    if (name.isEmpty())
+        return;
+    // A slash would silently create nested folders and put the item one level too deep.
+    if (name.contains(QLatin1Char('/'))) {
+        ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("El nombre no puede contener '/'."));
+        return;
+    }
+    bool already_listed = false;
+    const std::optional<QString> id = model->add_note(name, parent_id, is_folder, &already_listed);
+    if (id && already_listed)
+        select_note(*id);
+}
+
+void Sidebar::add_root_note()
+{
+    create_item(QStringLiteral("Nueva Nota"), QStringLiteral("Título de la Nota:"), TextRule::AnyText, QString(),
+                false);
+}
+
+void Sidebar::add_root_folder()
+{
+    create_item(QStringLiteral("Nueva Carpeta"), QStringLiteral("Nombre de la Carpeta:"), TextRule::AnyText, QString(),
+                true);
+}
+
+namespace {
+
+QString parent_id_of(const NoteItem *item)
+{
+    const NoteItem *parent = as_note_item(item->parent());
+    return parent ? parent->note_id : QString();
+}
+
+} // namespace
+
+void Sidebar::add_sibling_note()
+{
+    if (!tree_view->currentIndex().isValid()) {
+        add_root_note();
+        return;
+    }
+    if (NoteItem *item = showing_tree() ? current_item() : nullptr)
+        create_item(QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), TextRule::Trimmed,
+                    parent_id_of(item), false);
+}
+
+void Sidebar::add_sibling_folder()
+{
+    if (!tree_view->currentIndex().isValid()) {
+        add_root_folder();
+        return;
+    }
+    if (NoteItem *item = showing_tree() ? current_item() : nullptr)
+        create_item(QStringLiteral("Nueva Carpeta"), QStringLiteral("Nombre de la Carpeta:"), TextRule::AnyText,
+                    parent_id_of(item), true);
+}
+
+void Sidebar::add_child_note()
+{
+    if (!tree_view->currentIndex().isValid()) {
+        ModernAlert::show(this, QStringLiteral("Sin Selección"),
+                          QStringLiteral("Por favor seleccione una nota padre primero."));
+        return;
+    }
+    NoteItem *item = showing_tree() ? current_item() : nullptr;
+    if (!item)
+        return;
+    const QPersistentModelIndex current = tree_view->currentIndex();
+    create_item(QStringLiteral("Nueva Nota"), QStringLiteral("Título de la Nota:"), TextRule::AnyText, item->note_id,
+                false);
+    tree_view->expand(current);
+}
+
+void Sidebar::add_child_folder()
+{
+    if (!tree_view->currentIndex().isValid()) {
+        ModernAlert::show(this, QStringLiteral("Sin Selección"),
+                          QStringLiteral("Por favor seleccione un elemento padre primero."));
+        return;
+    }
+    NoteItem *item = showing_tree() ? current_item() : nullptr;
+    if (!item)
+        return;
+    const QPersistentModelIndex current = tree_view->currentIndex();
+    create_item(QStringLiteral("Nueva Subcarpeta"), QStringLiteral("Nombre de la Subcarpeta:"), TextRule::AnyText,
+                item->note_id, true);
+    tree_view->expand(current);
+}
+
+void Sidebar::rename_note_dialog()
+{
+    NoteItem *item = showing_tree() ? current_item() : nullptr;
+    if (!item)
+        return;
+    const QPersistentModelIndex row = tree_view->currentIndex();
+    const TextAnswer answer
+        = ModernInput::get_text(this, QStringLiteral("Cambiar nombre"), QStringLiteral("Nuevo nombre:"), item->text());
+    const QString name = answer.text.trimmed();
+    if (!answer.ok || name.isEmpty())
+        return;
+    // The dialog ran an event loop: the row may have gone meanwhile.
+    item = item_at(row);
+    if (!item)
+        return;
+
+    const QString old_id = item->note_id;
+    QString new_id;
+    try {
+        new_id = model->rename_note(old_id, name);
+    } catch (const VaultError &error) {
+        ModernAlert::show(this, QStringLiteral("Error"),
+                          QStringLiteral("No se pudo renombrar: %1").arg(error.message()));
+        return;
+    }
+    Q_EMIT note_id_changed(old_id, new_id);
+}
+
+void Sidebar::delete_note()
+{
+    NoteItem *item = showing_tree() ? current_item() : nullptr;
+    if (!item)
+        return;
+    const QString note_id = item->note_id;
+    if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"),
+                             QStringLiteral("¿Eliminar esta nota y todos sus hijos?"), QStringLiteral("Sí"),
+                             QStringLiteral("Cancelar")))
+        return;
+    Q_EMIT action_requested(QStringLiteral("note_deleted"), note_id);
+    try {
+        model->delete_note(note_id);
+    } catch (const VaultError &error) {
+        log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, error.message()));
+    }
+}
+
+void Sidebar::select_note(const QString &note_id)
+{
+    if (note_id.isEmpty() || !showing_tree())
+        return;
+    NoteItem *item = model->note_items.value(note_id);
+    if (!item)
+        return;
+    const QModelIndex index = proxy_model->mapFromSource(item->index());
+    if (!index.isValid())
+        return;
+    tree_view->setCurrentIndex(index);
+    tree_view->scrollTo(index);
+}
+
+QList<QPair<QString, QString>> Sidebar::get_selected_notes() const
+{
+    QList<QPair<QString, QString>> notes;
+    QSet<QString> seen;
+    for (const QModelIndex &index : tree_view->selectionModel()->selectedIndexes()) {
+        const NoteItem *item = item_at(index);
+        if (!item || seen.contains(item->note_id))
+            continue;
+        seen.insert(item->note_id);
+        notes.append({item->note_id, item->text()});
+    }
+    return notes;
+}

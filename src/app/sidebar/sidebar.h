@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+class FileManager;
+class NoteItem;
+class NoteTreeModel;
+class QMenu;
+class QSortFilterProxyModel;
+class QTreeView;
+
+// The left panel: the vault's tree (or, during a search, the results list
+// in the same view) and the commands that create, rename and delete notes
+// and folders. It turns the user's choices into signals for the main window.
+class Sidebar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Sidebar(FileManager *file_manager, QWidget *parent = nullptr);
+
+    void set_file_manager(FileManager *new_fm);
+    // Styles the tree for `theme`, with the user's own background and text
+    // colours when they are not empty.
+    void apply_theme(const QString &theme, const QString &sidebar_bg = QString(),
+                     const QString &text_color = QString());
+    void on_selection_changed(const QModelIndex &current, const QModelIndex &previous);
+    void select_note(const QString &note_id);
+    QList<QPair<QString, QString>> get_selected_notes() const;
+
+    void add_root_note();
+    void add_root_folder();
+    void add_sibling_note();
+    void add_sibling_folder();
+    void add_child_note();
+    void add_child_folder();
+    void rename_note_dialog();
+    void delete_note();
+    void open_note_in_new_tab(NoteItem *item);
+
+    // The context menu for a viewport position, built but not run.
+    QMenu *build_context_menu(const QPoint &pos);
+    void show_context_menu(const QPoint &pos);
+
+    // The item behind a view index, for the tree and the results list alike.
+    NoteItem *item_at(const QModelIndex &view_index) const;
+    bool showing_tree() const;
+
+    FileManager *fm = nullptr;
+    NoteTreeModel *model = nullptr;
+    QSortFilterProxyModel *proxy_model = nullptr;
+    QTreeView *tree_view = nullptr;
+
+Q_SIGNALS:
+    void note_selected(const QString &note_id, bool is_folder, const QString &title);
+    void open_in_new_tab(const QString &note_id, bool is_folder, const QString &title);
+    void action_requested(const QString &action, const QString &note_id);
+    // A rename or a drop gave a note or folder a new id (for a folder, every
+    // id below it changed the same way), so open tabs can follow.
+    void note_id_changed(const QString &old_id, const QString &new_id);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    enum class TextRule { AnyText, Trimmed };
+    void create_item(const QString &title, const QString &label, TextRule rule, const QString &parent_id,
+                     bool is_folder);
+    void on_clicked(const QModelIndex &index);
+    void on_expanded(const QModelIndex &index);
+    NoteItem *current_item() const;
+    void make_model();
+};

@@ -1,0 +1,273 @@
+#include "window/main_window.h"
+
+#include "base/app_settings.h"
+#include "base/asset_paths.h"
+#include "base/log_line.h"
+#include "sidebar/sidebar.h"
+#include "storage/config_manager.h"
+#include "storage/file_manager.h"
+#include "window/custom_title_bar.h"
+#include "window/ui_actions.h"
+#include "window/ui_state.h"
+#include "window/ui_theme.h"
+#include "window/window_resize.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QToolBar>
+
+MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWidget *parent)
+    : QMainWindow(parent)
+    , m_vault_path(vault_path)
+    , m_is_draft(is_draft)
+    , m_state(new UiStateMixin(this))
+    , m_theme(new UiThemeMixin(this))
+    , m_actions(new UiActionsMixin(this))
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAccessibleName(QStringLiteral("Ventana principal de Nodra"));
+    setWindowTitle(title_for(vault_path, is_draft));
+    resize(1200, 800);
+    setWindowIcon(QIcon(asset_path(QStringLiteral("logo.png"))));
+
+    connect(m_state, &UiStateMixin::ready, this, &MainWindow::ready);
+    connect(m_theme, &UiThemeMixin::status_message, statusBar(), &QStatusBar::showMessage);
+    connect(m_actions, &UiActionsMixin::status_message, statusBar(), &QStatusBar::showMessage);
+
+    open_vault_store(vault_path);
+    build_ui();
+    switch_theme(remembered_theme());
+    if (tray == Tray::FromSystem)
+        setup_tray_icon();
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::title_for(const QString &vault_path, bool is_draft)
+{
+    if (is_draft)
+        return QStringLiteral("Nodra - Borrador");
+    // cleanPath drops a trailing separator, which would leave no name at all.
+    return QStringLiteral("Nodra - ") + QFileInfo(QDir::cleanPath(vault_path)).fileName();
+}
+
+void MainWindow::setWindowTitle(const QString &title)
+{
+    QMainWindow::setWindowTitle(title);
+    if (m_parts.title_bar)
+        m_parts.title_bar->set_title(title);
+}
+
+QString MainWindow::remembered_theme() const
+{
+    return m_config_manager->get(QStringLiteral("theme"), QStringLiteral("Dark")).value_or(QStringLiteral("Dark"));
+}
+
+void MainWindow::open_vault_store(const QString &path)
+{
+    m_fm = std::make_unique<FileManager>(path);
+    m_config_manager = std::make_unique<ConfigManager>(m_fm->root_path());
+    m_state->set_stores(m_fm.get(), m_config_manager.get());
+}
+
+void MainWindow::build_ui()
+{
+    m_parts = UiSetupMixin::setup_ui(this, m_fm.get());
+    CustomTitleBar *bar = m_parts.title_bar;
+    bar->set_toggle_maximize_restore([this] { toggle_maximize_restore(); });
+    connect(bar, &CustomTitleBar::minimize_clicked, this, &QWidget::showMinimized);
+    connect(bar, &CustomTitleBar::maximize_clicked, this, &MainWindow::toggle_maximize_restore);
+    connect(bar, &CustomTitleBar::close_clicked, this, &QWidget::close);
+    connect(bar, &CustomTitleBar::sidebar_toggle_clicked, this, &MainWindow::toggle_sidebar);
+
+    Sidebar *sidebar = m_parts.sidebar;
+    connect(sidebar, &Sidebar::note_selected, m_actions, &UiActionsMixin::on_sidebar_note_selected);
+    connect(sidebar, &Sidebar::action_requested, m_actions, &UiActionsMixin::on_sidebar_action);
+    connect(sidebar, &Sidebar::open_in_new_tab, this, &MainWindow::on_open_in_new_tab);
+
+    bar->set_menu_bar(m_actions->create_menus());
+    bar->set_title(windowTitle());
+    m_theme->set_targets(sidebar, bar);
+    m_state->set_widgets(sidebar, m_parts.editor_placeholder);
+    m_state->restore_state();
+}
+
+void MainWindow::load_vault(const QString &path)
+{
+    AppSettings::set_last_vault_path(path);
+    // The old store stays alive until every component holds the new one.
+    const std::unique_ptr<FileManager> previous_fm = std::move(m_fm);
+    open_vault_store(path);
+    m_vault_path = path;
+    m_is_draft = false;
+    m_parts.sidebar->set_file_manager(m_fm.get());
+    setWindowTitle(title_for(path, false));
+}
+
+void MainWindow::switch_vault(const QString &new_path)
+{
+    AppSettings::set_last_vault_path(new_path);
+    m_is_draft = false;
+    m_vault_path = new_path;
+    FileManager *previous_fm = m_fm.release();
+    open_vault_store(new_path);
+
+    if (QMenuBar *own_menu_bar = QMainWindow::menuBar())
+        own_menu_bar->clear();
+    for (QToolBar *bar : findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
+        removeToolBar(bar);
+    if (QWidget *old = takeCentralWidget()) {
+        // The old components point at the old store until they are gone.
+        previous_fm->setParent(old);
+        old->deleteLater();
+    } else {
+        delete previous_fm;
+    }
+    m_parts = WindowParts();
+
+    build_ui();
+    switch_theme(remembered_theme());
+    setWindowTitle(title_for(new_path, false));
+}
+
+void MainWindow::preload_initial_state()
+{
+    m_state->preload_initial_state();
+}
+
+void MainWindow::switch_theme(const QString &theme_name)
+{
+    m_theme->switch_theme(theme_name);
+}
+
+void MainWindow::toggle_maximize_restore()
+{
+    if (isMaximized()) {
+        showNormal();
+        m_is_maximized = false;
+    } else {
+        showMaximized();
+        m_is_maximized = true;
+    }
+    if (m_parts.title_bar)
+        m_parts.title_bar->update_maximize_icon(m_is_maximized);
+}
+
+void MainWindow::toggle_sidebar()
+{
+    m_parts.sidebar->setVisible(!m_parts.sidebar->isVisible());
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !isMaximized()) {
+        const Qt::Edges edges = WindowResize::direction_at(event->position().toPoint(), size(), resize_margin);
+        if (edges) {
+            m_resize_edges = edges;
+            m_resize_start_geometry = geometry();
+            m_resize_start_pos = event->globalPosition().toPoint();
+            event->accept();
+            return;
+        }
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (is_resizing()) {
+        const QPoint displacement = event->globalPosition().toPoint() - m_resize_start_pos;
+        if (const std::optional<QRect> resized
+            = WindowResize::resized_geometry(m_resize_start_geometry, m_resize_edges, displacement, minimumSize())) {
+            setGeometry(*resized);
+        }
+        event->accept();
+    } else if (!isMaximized()) {
+        setCursor(
+            WindowResize::cursor_for(WindowResize::direction_at(event->position().toPoint(), size(), resize_margin)));
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_resize_edges = Qt::Edges();
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+void MainWindow::setup_tray_icon()
+{
+    setup_tray_icon(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+void MainWindow::setup_tray_icon(bool tray_available)
+{
+    if (!tray_available) {
+        log_line(QStringLiteral("WARNING: System Tray not available on this system."));
+        return;
+    }
+    m_tray_icon = new QSystemTrayIcon(windowIcon(), this);
+    m_tray_icon->setToolTip(QStringLiteral("Nodra"));
+    auto *menu = new QMenu(this);
+    menu->setAccessibleName(QStringLiteral("Menú de la bandeja"));
+    menu->addAction(QStringLiteral("Abrir Nodra"), this, &MainWindow::show_normal_and_raise);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Salir"), this, &MainWindow::force_quit);
+    m_tray_icon->setContextMenu(menu);
+    connect(m_tray_icon, &QSystemTrayIcon::activated, this, &MainWindow::on_tray_icon_activated);
+    m_tray_icon->show();
+    m_force_quit = false;
+}
+
+void MainWindow::on_tray_icon_activated(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason != QSystemTrayIcon::Trigger)
+        return;
+    if (!isVisible() || isMinimized())
+        show_normal_and_raise();
+    else
+        hide();
+}
+
+void MainWindow::show_normal_and_raise()
+{
+    show();
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::force_quit()
+{
+    m_force_quit = true;
+    m_state->save_window_state();
+    if (m_tray_icon)
+        m_tray_icon->hide();
+    QCoreApplication::quit();
+}
+
+void MainWindow::on_open_in_new_tab(const QString &note_id, bool, const QString &title)
+{
+    log_line(
+        QStringLiteral("DEBUG MainWindow: on_open_in_new_tab received - note_id=%1, title=%2").arg(note_id, title));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_force_quit) {
+        event->accept();
+        return;
+    }
+    m_state->save_window_state();
+    if (m_tray_icon && m_tray_icon->isVisible()) {
+        event->ignore();
+        hide();
+        return;
+    }
+    event->accept();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "window/ui_setup.h"
+
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class ConfigManager;
+class FileManager;
+class UiActionsMixin;
+class UiStateMixin;
+class UiThemeMixin;
+
+// The program's one top-level window: frameless, with its own title bar,
+// resized from a thin band along its edges, living on in the system tray
+// when closed. Owns everything that belongs to the open vault; its memory,
+// theme and commands are parts of their own (UiStateMixin, UiThemeMixin,
+// UiActionsMixin) and its layout is built by UiSetupMixin.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Whether the window gets a tray icon: when the system offers a tray, or never.
+    enum class Tray { FromSystem, None };
+
+    explicit MainWindow(const QString &vault_path, bool is_draft = false, Tray tray = Tray::FromSystem,
+                        QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // "Nodra - " + "Borrador" for a draft, else the vault folder's name.
+    static QString title_for(const QString &vault_path, bool is_draft);
+
+    void setWindowTitle(const QString &title);
+    // Re-points the open components to the vault at `path` in place.
+    void load_vault(const QString &path);
+    // Rebuilds the whole central widget on the vault at `new_path`.
+    void switch_vault(const QString &new_path);
+
+    // Creates the tray icon when `tray_available` (the system's answer by default).
+    void setup_tray_icon(bool tray_available);
+    void setup_tray_icon();
+
+    void preload_initial_state();
+    void switch_theme(const QString &theme_name);
+
+    const QString &vault_path() const { return m_vault_path; }
+    bool is_draft() const { return m_is_draft; }
+    FileManager *file_manager() const { return m_fm.get(); }
+    ConfigManager *config_manager() const { return m_config_manager.get(); }
+    CustomTitleBar *title_bar() const { return m_parts.title_bar; }
+    QSplitter *splitter() const { return m_parts.splitter; }
+    Sidebar *sidebar() const { return m_parts.sidebar; }
+    QSystemTrayIcon *tray_icon() const { return m_tray_icon; }
+    // Whether quitting was asked for, so closing must not hide to the tray.
+    bool is_force_quitting() const { return m_force_quit; }
+    bool is_resizing() const { return m_resize_edges != Qt::Edges(); }
+    bool is_maximized_state() const { return m_is_maximized; }
+
+public Q_SLOTS:
+    void toggle_maximize_restore();
+    void toggle_sidebar();
+    void on_tray_icon_activated(QSystemTrayIcon::ActivationReason reason);
+    void show_normal_and_raise();
+    void force_quit();
+    void on_open_in_new_tab(const QString &note_id, bool is_folder, const QString &title);
+
+Q_SIGNALS:
+    void ready();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void open_vault_store(const QString &path);
+    void build_ui();
+    QString remembered_theme() const;
+
+    QString m_vault_path;
+    bool m_is_draft = false;
+    std::unique_ptr<FileManager> m_fm;
+    std::unique_ptr<ConfigManager> m_config_manager;
+
+    UiStateMixin *m_state = nullptr;
+    UiThemeMixin *m_theme = nullptr;
+    UiActionsMixin *m_actions = nullptr;
+    WindowParts m_parts;
+    QSystemTrayIcon *m_tray_icon = nullptr;
+
+    bool m_force_quit = false;
+    bool m_is_maximized = false;
+    static constexpr int resize_margin = 5;
+    Qt::Edges m_resize_edges;
+    QRect m_resize_start_geometry;
+    QPoint m_resize_start_pos;
+};

@@ -1,0 +1,41 @@
+#include "window/ui_setup.h"
+
+#include "sidebar/sidebar.h"
+#include "window/custom_title_bar.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+WindowParts UiSetupMixin::setup_ui(QMainWindow *window, FileManager *fm)
+{
+    WindowParts parts;
+    auto *container = new QWidget(window);
+    auto *layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    parts.title_bar = new CustomTitleBar(window);
+    layout->addWidget(parts.title_bar);
+
+    parts.splitter = new QSplitter(Qt::Horizontal, container);
+    parts.splitter->setOpaqueResize(false);
+    parts.sidebar = new Sidebar(fm, parts.splitter);
+
+    parts.tabbed_editor = new QWidget(parts.splitter);
+    parts.tabbed_editor->setAccessibleName(QStringLiteral("Área de edición"));
+    auto *editor_layout = new QVBoxLayout(parts.tabbed_editor);
+    parts.editor_placeholder = new QLabel(QStringLiteral("Sin nota abierta"), parts.tabbed_editor);
+    parts.editor_placeholder->setAlignment(Qt::AlignCenter);
+    editor_layout->addWidget(parts.editor_placeholder);
+
+    parts.splitter->addWidget(parts.sidebar);
+    parts.splitter->addWidget(parts.tabbed_editor);
+    parts.splitter->setSizes({300, 700});
+    layout->addWidget(parts.splitter, 1);
+    window->setCentralWidget(container);
+    window->statusBar();
+    return parts;
+}

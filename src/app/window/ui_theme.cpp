@@ -1,0 +1,31 @@
+#include "window/ui_theme.h"
+
+#include "base/app_settings.h"
+#include "sidebar/sidebar.h"
+#include "theme/themes.h"
+#include "window/custom_title_bar.h"
+
+#include <QApplication>
+
+UiThemeMixin::UiThemeMixin(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void UiThemeMixin::set_targets(Sidebar *sidebar, CustomTitleBar *title_bar)
+{
+    m_sidebar = sidebar;
+    m_title_bar = title_bar;
+}
+
+void UiThemeMixin::switch_theme(const QString &theme_name)
+{
+    const AppSettings::CustomColors custom = AppSettings::custom_colors();
+    QApplication::setPalette(ThemeManager::get_palette(theme_name, custom.global_bg, custom.text_color));
+    qApp->setStyleSheet(ThemeManager::get_application_style(theme_name, custom.global_bg));
+    if (m_sidebar)
+        m_sidebar->apply_theme(theme_name, custom.sidebar_bg, custom.text_color);
+    if (m_title_bar)
+        m_title_bar->apply_theme(theme_name, custom.global_bg, custom.text_color);
+    Q_EMIT status_message(QStringLiteral("Tema cambiado a %1").arg(theme_name), 2000);
+}

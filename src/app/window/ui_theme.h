@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class CustomTitleBar;
+class Sidebar;
+
+// Puts a theme into effect: the application palette and style sheet, then
+// each themed widget through its own apply_theme, with the user's custom
+// colours from the settings.
+class UiThemeMixin : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UiThemeMixin(QObject *parent = nullptr);
+
+    void set_targets(Sidebar *sidebar, CustomTitleBar *title_bar);
+
+public Q_SLOTS:
+    void switch_theme(const QString &theme_name);
+
+Q_SIGNALS:
+    // A notice for the status bar and how long to show it, in milliseconds.
+    void status_message(const QString &text, int timeout);
+
+private:
+    QPointer<Sidebar> m_sidebar;
+    QPointer<CustomTitleBar> m_title_bar;
+};

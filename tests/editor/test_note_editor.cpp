@@ -1,0 +1,411 @@
+#include "editor/highlighter.h"
+#include "editor/image_cache.h"
+#include "editor/note_editor.h"
+#include "storage/file_manager.h"
+
+#include "support/cout_capture.h"
+#include "support/format_description.h"
+#include "support/vault_fixture.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+#include <QtTest>
+
+namespace {
+
+QString plain(const NoteEditor &editor)
+{
+    return editor.toPlainText().remove(QChar::ObjectReplacementCharacter);
+}
+
+bool has_rule(const QTextDocument *document)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            return true;
+    }
+    return false;
+}
+
+void save_png(const QString &path, int width, int height)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(path, "PNG"));
+}
+
+// Display widths of the image objects, in document order.
+QList<int> image_widths(const QTextDocument *document)
+{
+    QList<int> widths;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                widths << int(it.fragment().charFormat().toImageFormat().width());
+        }
+    }
+    return widths;
+}
+
+} // namespace
+
+class TestNoteEditor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void ruleLine_data();
+    void ruleLine();
+    void imageDeletionQuestion();
+    void zoomAndTheme();
+    void margins_data();
+    void margins();
+    void wheel();
+    void paste_data();
+    void paste();
+    void pasteFailureInsertsNothing();
+    void codeBlockAndTable();
+    void imagesResolveAndSize();
+    void editorsWaitingForTheSamePicture();
+    void activeLineRehighlightsTwoBlocks();
+    void readOnlyHidesEveryMarker();
+};
+
+void TestNoteEditor::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestNoteEditor::init()
+{
+    ImageCache::instance().wait_for_idle();
+    ImageCache::instance().clear();
+}
+
+// clang-format off
+void TestNoteEditor::ruleLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("becomes_rule");
+    QTest::newRow("nominal: three asterisks") << "***" << true;
+    QTest::newRow("nominal: mixed markers with spaces around") << "  -_-  " << true;
+    QTest::newRow("robustness: spaces inside") << "- - -" << false;
+    QTest::newRow("robustness: two dashes") << "--" << false;
+}
+// clang-format on
+
+void TestNoteEditor::ruleLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, becomes_rule);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.setPlainText(QStringLiteral("uno\n") + line);
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClick(&editor, Qt::Key_Return);
+
+    QCOMPARE(has_rule(editor.document()), becomes_rule);
+    QCOMPARE(editor.toPlainText().contains(line), !becomes_rule);
+    if (becomes_rule) {
+        editor.undo(); // one step takes the whole conversion back
+        QCOMPARE(editor.toPlainText(), QStringLiteral("uno\n") + line);
+    }
+
+    // Read-only, Enter changes nothing.
+    editor.setPlainText(QStringLiteral("***"));
+    editor.moveCursor(QTextCursor::End);
+    editor.setReadOnly(true);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QVERIFY(!has_rule(editor.document()));
+}
+
+void TestNoteEditor::imageDeletionQuestion()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    int asked = 0;
+    bool answer = false;
+    editor.confirm_image_deletion = [&](QWidget *) {
+        ++asked;
+        return answer;
+    };
+    editor.setPlainText(QStringLiteral("![a](x.png)"));
+    editor.render_images();
+    const QString before = editor.toPlainText();
+    QVERIFY(before.endsWith(QChar::ObjectReplacementCharacter));
+
+    editor.moveCursor(QTextCursor::Start);
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    QCOMPARE(asked, 0); // at the start there is nothing to delete
+
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    QCOMPARE(asked, 1);
+    QCOMPARE(editor.toPlainText(), before); // "No" keeps the picture
+
+    editor.setReadOnly(true);
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    QCOMPARE(asked, 1); // read-only: no question, nothing deleted
+    editor.setReadOnly(false);
+
+    answer = true;
+    QTest::keyClick(&editor, Qt::Key_Backspace);
+    QCOMPARE(asked, 2);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("![a](x.png)")); // only the picture goes
+}
+
+void TestNoteEditor::zoomAndTheme()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    QCOMPARE(QString::fromLatin1(editor.metaObject()->className()), QStringLiteral("NoteEditor"));
+    editor.apply_theme(QStringLiteral("Dracula"), QStringLiteral("#123456"), QStringLiteral("#abcdef"),
+                       QStringLiteral("#fedcba"));
+    QCOMPARE(editor.code_bg_color, QColor(0x37, 0x3A, 0x47));
+    for (int i = 0; i < 10; ++i)
+        editor.textZoomOut();
+    QCOMPARE(editor.current_font_size, 8);
+    QCOMPARE(editor.font().pointSize(), 8);
+    for (int i = 0; i < 30; ++i)
+        editor.textZoomIn();
+    QCOMPARE(editor.current_font_size, 38);
+    QVERIFY(editor.styleSheet().contains(QLatin1String("#123456")));
+    QVERIFY(editor.styleSheet().contains(QLatin1String("#abcdef")));
+    editor.apply_theme(QStringLiteral("Light"));
+    QVERIFY(editor.styleSheet().contains(QLatin1String("#123456"))); // remembered
+}
+
+// clang-format off
+void TestNoteEditor::margins_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("side");
+    QTest::newRow("nominal: narrow window") << 799 << 30;
+    QTest::newRow("nominal: wide window centres an 800 px column") << 1001 << 100;
+}
+// clang-format on
+
+void TestNoteEditor::margins()
+{
+    QFETCH(int, width);
+    QFETCH(int, side);
+    struct Probe : NoteEditor
+    {
+        using NoteEditor::NoteEditor;
+        using NoteEditor::viewportMargins;
+    };
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    Probe editor(&fm);
+    editor.resize(width, 600);
+    editor.show();
+    QTRY_COMPARE(editor.viewportMargins(), QMargins(side, 20, side, 20));
+}
+
+void TestNoteEditor::wheel()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.resize(400, 300);
+    editor.setPlainText(QString(QStringLiteral("línea\n")).repeated(500));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.verticalScrollBar()->setValue(1000);
+    const QPoint at(100, 100);
+    QWheelEvent ctrl(at, editor.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor.viewport(), &ctrl);
+    QCOMPARE(editor.verticalScrollBar()->value(), 1000);
+    QCOMPARE(editor.font().pointSize(), 14);
+    QWheelEvent notch(at, editor.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(editor.viewport(), &notch);
+    QCOMPARE(editor.verticalScrollBar()->value(), 1060);
+}
+
+// clang-format off
+void TestNoteEditor::paste_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("name_taken");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("nominal: note at the root") << "n.md" << false << "![Image](images/image_1700000000000.png)";
+    QTest::newRow("nominal: note two folders deep") << "a/b/n.md" << false
+                                                    << "![Image](../../images/image_1700000000000.png)";
+    QTest::newRow("nominal: a taken name gets a counter") << "n.md" << true
+                                                          << "![Image](images/image_1700000000000_1.png)";
+}
+// clang-format on
+
+void TestNoteEditor::paste()
+{
+    QFETCH(QString, note);
+    QFETCH(bool, name_taken);
+    QFETCH(QString, link);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    if (name_taken)
+        fx.add(QStringLiteral("images/image_1700000000000.png"), "ocupado");
+    NoteEditor editor(&fm);
+    editor.current_note_path = note;
+    editor.pasted_image_name = [] { return QStringLiteral("image_1700000000000.png"); };
+
+    QImage picture(2000, 100, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QMimeData data;
+    data.setImageData(picture);
+    QVERIFY(editor.canInsertFromMimeData(&data));
+    editor.insertFromMimeData(&data);
+
+    QCOMPARE(plain(editor), link);
+    const QString stored = fx.path(QStringLiteral("images/") + link.section(QLatin1Char('/'), -1).chopped(1));
+    QVERIFY2(QFileInfo(stored).isFile(), qPrintable(stored));
+    QCOMPARE(ImageCache::instance().image(stored).width(), 1200); // reduced like every picture
+    if (name_taken)
+        QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("images/image_1700000000000.png"))),
+                 QByteArray("ocupado"));
+}
+
+void TestNoteEditor::pasteFailureInsertsNothing()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.pasted_image_name = [] { return QStringLiteral("../fuera.png"); }; // the store refuses it
+    QSignalSpy status(&editor, &NoteEditor::status_message);
+    QImage picture(10, 10, QImage::Format_RGB32);
+    QMimeData data;
+    data.setImageData(picture);
+    CoutCapture out;
+    editor.insertFromMimeData(&data);
+    QCOMPARE(editor.toPlainText(), QString());
+    QCOMPARE(status.size(), 1);
+    QVERIFY(out.text().startsWith(QStringLiteral("Error saving image: ")));
+}
+
+void TestNoteEditor::codeBlockAndTable()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.insert_code_block();
+    QCOMPARE(editor.toPlainText(), QStringLiteral("```python\n\n```"));
+    QCOMPARE(editor.textCursor().blockNumber(), 1);
+
+    NoteEditor tables(&fm);
+    tables.insert_table(3, 2);
+    QTextTable *table = tables.textCursor().currentTable();
+    QVERIFY(table);
+    QCOMPARE(table->rows(), 3);
+    QCOMPARE(table->columns(), 2);
+    QCOMPARE(table->format().width(), QTextLength(QTextLength::PercentageLength, 100));
+
+    // The table entries join the menu only inside a table.
+    tables.resize(600, 400);
+    tables.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tables));
+    const QRect cell = tables.cursorRect(table->cellAt(0, 0).firstCursorPosition());
+    std::unique_ptr<QMenu> menu(tables.build_context_menu(cell.center()));
+    QVERIFY(menu);
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts << action->text();
+    QVERIFY(texts.contains(QStringLiteral("Eliminar Tabla")));
+    QCOMPARE(texts.indexOf(QStringLiteral("Insertar Fila Arriba")) + 1,
+             texts.indexOf(QStringLiteral("Insertar Fila Abajo")));
+    menu->actions().constLast()->trigger();
+    QVERIFY(!tables.textCursor().currentTable());
+    QVERIFY(tables.document()->rootFrame()->childFrames().isEmpty()); // no empty frame left
+}
+
+void TestNoteEditor::imagesResolveAndSize()
+{
+    VaultFixture fx;
+    save_png(fx.path(QStringLiteral("images/x.png")), 3000, 30);
+    save_png(fx.path(QStringLiteral("assets/w.png")), 500, 20);
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.document()->setBaseUrl(QUrl::fromLocalFile(fx.path(QStringLiteral("sub/"))));
+    editor.setPlainText(QStringLiteral("![a](images/x.png)\n![[w.png|300]]"));
+    editor.render_images();
+    editor.update_image_sizes(); // asks for the pictures: the loads start off the GUI thread
+    QVERIFY(ImageCache::instance().wait_for_idle());
+    QTRY_COMPARE(image_widths(editor.document()), (QList<int>{800, 500}));
+    QCOMPARE(ImageCache::instance().image(fx.path(QStringLiteral("sub/images/x.png"))).width(), 1200);
+
+    for (int i = 0; i < 3; ++i)
+        editor.imageZoomIn();
+    QCOMPARE(image_widths(editor.document()), (QList<int>{1064, 665}));
+}
+
+void TestNoteEditor::editorsWaitingForTheSamePicture()
+{
+    VaultFixture fx;
+    save_png(fx.path(QStringLiteral("images/y.png")), 300, 30);
+    FileManager fm(fx.root());
+    auto first = std::make_unique<NoteEditor>(&fm);
+    NoteEditor second(&fm);
+    for (NoteEditor *editor : {first.get(), &second}) {
+        editor->document()->setBaseUrl(QUrl::fromLocalFile(fx.root() + QLatin1Char('/')));
+        editor->setPlainText(QStringLiteral("![y](images/y.png)"));
+        editor->render_images();
+        editor->update_image_sizes();
+    }
+    first.reset(); // the editor that started the load goes away
+    QVERIFY(ImageCache::instance().wait_for_idle());
+    QTRY_COMPARE(image_widths(second.document()), QList<int>{300});
+    QVERIFY(!ImageCache::instance().is_loading(fx.path(QStringLiteral("images/y.png"))));
+}
+
+void TestNoteEditor::activeLineRehighlightsTwoBlocks()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.setPlainText(QStringLiteral("uno **a**\ndos **b**\ntres\ncuatro"));
+    editor.moveCursor(QTextCursor::Start);
+    editor.update_highlighting();
+    const QTextBlock first = editor.document()->findBlockByNumber(0);
+    const QTextBlock second = editor.document()->findBlockByNumber(1);
+    QCOMPARE(describe_formats(first), QStringLiteral("....iibii"));
+
+    const MarkdownHighlighter *highlighter = editor.highlighter();
+    const qint64 before = highlighter->highlighted_blocks();
+    editor.moveCursor(QTextCursor::EndOfBlock); // same line: nothing to do
+    QCOMPARE(highlighter->highlighted_blocks(), before);
+    editor.moveCursor(QTextCursor::Down);
+    QCOMPARE(highlighter->highlighted_blocks(), before + 2);
+    QCOMPARE(describe_formats(first), QStringLiteral("....hhbhh"));
+    QCOMPARE(describe_formats(second), QStringLiteral("....iibii"));
+}
+
+void TestNoteEditor::readOnlyHidesEveryMarker()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.setPlainText(QStringLiteral("a **b** `c`"));
+    editor.moveCursor(QTextCursor::End);
+    editor.update_highlighting();
+    const QTextBlock line = editor.document()->firstBlock();
+    QCOMPARE(describe_formats(line), QStringLiteral("..iibii.gcg"));
+    editor.setReadOnly(true);
+    QCOMPARE(describe_formats(line), QStringLiteral("..hhbhh.hch"));
+    editor.setReadOnly(false);
+    QCOMPARE(describe_formats(line), QStringLiteral("..iibii.gcg"));
+}
+
+QTEST_MAIN(TestNoteEditor)
+#include "test_note_editor.moc"

@@ -1,0 +1,280 @@
+#include "storage/config_manager.h"
+#include "storage/file_manager.h"
+#include "window/custom_title_bar.h"
+#include "window/main_window.h"
+
+#include "support/cout_capture.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void send_mouse(QWidget *target, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(target->mapToGlobal(QPoint(0, 0)) + local), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void write(const QString &path, const QByteArray &bytes = QByteArray())
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void title_data();
+    void title();
+    void construction();
+    void closeWithoutTrayEndsTheProgram();
+    void closeWithTrayHidesAndSavesState();
+    void trayClickTogglesTheWindow();
+    void preload_data();
+    void preload();
+    void edgeResizing_data();
+    void edgeResizing();
+    void maximizeToggle();
+    void vaultChanges();
+};
+
+void TestMainWindow::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("NodraApp"));
+    QCoreApplication::setApplicationName(QStringLiteral("Nodra"));
+    QSettings().clear();
+}
+
+// clang-format off
+void TestMainWindow::title_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("is_draft");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nominal: folder name") << "/home/ana/Notas" << false << "Nodra - Notas";
+    QTest::newRow("nominal: draft") << "/tmp/nodra_draft_3f9c0a1e" << true << "Nodra - Borrador";
+    QTest::newRow("robustness: trailing separator") << "/home/ana/Mis Notas/" << false << "Nodra - Mis Notas";
+}
+// clang-format on
+
+void TestMainWindow::title()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, is_draft);
+    QFETCH(QString, expected);
+    QCOMPARE(MainWindow::title_for(path, is_draft), expected);
+}
+
+void TestMainWindow::construction()
+{
+    QTemporaryDir dir;
+    CoutCapture out;
+    MainWindow window(dir.path() + QStringLiteral("/"), false);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Nodra - ") + QFileInfo(dir.path()).fileName());
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(window.size(), QSize(1200, 800));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("images"))).isDir());
+    QCOMPARE(window.title_bar()->height(), 40);
+    QCOMPARE(QString::fromLatin1(window.title_bar()->metaObject()->className()), QStringLiteral("CustomTitleBar"));
+    QCOMPARE(window.splitter()->count(), 2);
+    QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("CustomTitleBar")));
+    QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Tema cambiado a Dark"));
+}
+
+void TestMainWindow::closeWithoutTrayEndsTheProgram()
+{
+    QTemporaryDir dir;
+    CoutCapture out;
+    MainWindow window(dir.path(), false, MainWindow::Tray::None);
+    window.show();
+    QVERIFY(window.tray_icon() == nullptr);
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+}
+
+void TestMainWindow::closeWithTrayHidesAndSavesState()
+{
+    QTemporaryDir dir;
+    CoutCapture out;
+    {
+        MainWindow window(dir.path(), false, MainWindow::Tray::None);
+        window.setup_tray_icon(true);
+        QVERIFY(window.tray_icon() && window.tray_icon()->isVisible());
+        window.show();
+        window.resize(900, 640);
+        QVERIFY(!window.close()); // ignored: the window lives on in the tray
+        QVERIFY(!window.isVisible());
+
+        const ConfigManager config(dir.path());
+        QVERIFY(!config.get_window_geometry().isEmpty());
+        QCOMPARE(config.get(QStringLiteral("last_note_id"), QStringLiteral("<absent>")), std::nullopt);
+
+        window.force_quit();
+        QVERIFY(window.is_force_quitting());
+        QVERIFY(window.close()); // quitting is never refused
+    }
+    // The next window on this vault comes back at the saved size.
+    MainWindow again(dir.path());
+    QCOMPARE(again.size(), QSize(900, 640));
+}
+
+void TestMainWindow::trayClickTogglesTheWindow()
+{
+    QTemporaryDir dir;
+    CoutCapture out;
+    MainWindow window(dir.path(), false, MainWindow::Tray::None);
+    window.setup_tray_icon(true);
+    window.on_tray_icon_activated(QSystemTrayIcon::Trigger);
+    QVERIFY(window.isVisible());
+    window.on_tray_icon_activated(QSystemTrayIcon::Context); // only a plain click counts
+    QVERIFY(window.isVisible());
+    window.on_tray_icon_activated(QSystemTrayIcon::Trigger);
+    QVERIFY(!window.isVisible());
+}
+
+// clang-format off
+void TestMainWindow::preload_data()
+{
+    QTest::addColumn<QStringList>("notes");
+    QTest::addColumn<QString>("last_opened");
+    QTest::addColumn<QString>("expected_line");
+
+    QTest::newRow("nominal: the remembered note") << QStringList{"a.md", "sub/b.md"} << "sub/b.md"
+                                                  << "DEBUG: Found last note: sub/b.md. Starting preload...";
+    QTest::newRow("nominal: deleted note falls back to the walk")
+        << QStringList{".hidden/z.md", "sub/a.md", "notas.txt"} << "borrada.md"
+        << "DEBUG: Found fallback note: sub/a.md. Preloading...";
+    QTest::newRow("nominal: empty vault is ready at once")
+        << QStringList{".hidden/z.md"} << "" << "DEBUG: No notes found in vault. Ready immediately.";
+}
+// clang-format on
+
+void TestMainWindow::preload()
+{
+    QFETCH(QStringList, notes);
+    QFETCH(QString, last_opened);
+    QFETCH(QString, expected_line);
+    QTemporaryDir dir;
+    for (const QString &note : notes)
+        write(dir.filePath(note), "texto");
+    if (!last_opened.isEmpty())
+        ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), last_opened);
+
+    CoutCapture out;
+    MainWindow window(dir.path());
+    QSignalSpy ready(&window, &MainWindow::ready);
+    window.preload_initial_state();
+    QTRY_COMPARE(ready.size(), 1);
+    QVERIFY2(out.text().contains(expected_line + QLatin1Char('\n')), qPrintable(out.text()));
+    if (expected_line.contains(QLatin1String("fallback")))
+        QVERIFY(
+            out.text().contains(QStringLiteral("DEBUG: Last note 'borrada.md' not found. Searching for fallback...")));
+}
+
+// clang-format off
+void TestMainWindow::edgeResizing_data()
+{
+    QTest::addColumn<QPoint>("press"); // relative to the window's bottom-right corner when negative
+    QTest::addColumn<QList<QPoint>>("moves");
+    QTest::addColumn<QSize>("expected");
+
+    QTest::newRow("nominal: bottom edge over the status bar follows the pointer")
+        << QPoint(600, -2) << QList<QPoint>{{0, 10}, {0, 30}, {0, 50}} << QSize(1200, 850);
+    QTest::newRow("nominal: right edge") << QPoint(-1, 400) << QList<QPoint>{{-100, 0}} << QSize(1100, 800);
+    QTest::newRow("robustness: smaller than the minimum keeps the last size")
+        << QPoint(600, -2) << QList<QPoint>{{0, -100}, {0, -700}} << QSize(1200, 700);
+    QTest::newRow("nominal: inside the window does not resize") << QPoint(600, 400) << QList<QPoint>{{0, 50}}
+                                                                << QSize(1200, 800);
+}
+// clang-format on
+
+void TestMainWindow::edgeResizing()
+{
+    QFETCH(QPoint, press);
+    QFETCH(QList<QPoint>, moves);
+    QFETCH(QSize, expected);
+    QTemporaryDir dir;
+    CoutCapture out;
+    MainWindow window(dir.path());
+    window.setMinimumSize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPoint at(press.x() < 0 ? window.width() + press.x() : press.x(),
+                    press.y() < 0 ? window.height() + press.y() : press.y());
+
+    send_mouse(&window, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    for (const QPoint &move : moves)
+        send_mouse(&window, QEvent::MouseMove, at + move, Qt::NoButton, Qt::LeftButton);
+    send_mouse(&window, QEvent::MouseButtonRelease, at + moves.last(), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(window.size(), expected);
+    QVERIFY(!window.is_resizing());
+}
+
+void TestMainWindow::maximizeToggle()
+{
+    QTemporaryDir dir;
+    CoutCapture out;
+    MainWindow window(dir.path());
+    window.show();
+    window.toggle_maximize_restore();
+    QTRY_VERIFY(window.isMaximized());
+    QVERIFY(window.is_maximized_state());
+    QCOMPARE(window.title_bar()->maximize_btn()->toolTip(), QStringLiteral("Restaurar"));
+
+    // Maximised, the edges do not resize.
+    send_mouse(&window, QEvent::MouseButtonPress, QPoint(window.width() / 2, window.height() - 1), Qt::LeftButton,
+               Qt::LeftButton);
+    QVERIFY(!window.is_resizing());
+    send_mouse(&window, QEvent::MouseButtonRelease, QPoint(window.width() / 2, window.height() - 1), Qt::LeftButton,
+               Qt::NoButton);
+
+    window.toggle_maximize_restore();
+    QTRY_VERIFY(!window.isMaximized());
+    QCOMPARE(window.title_bar()->maximize_btn()->toolTip(), QStringLiteral("Maximizar"));
+}
+
+void TestMainWindow::vaultChanges()
+{
+    QTemporaryDir draft;
+    QTemporaryDir other;
+    QTemporaryDir third;
+    ConfigManager(third.path()).save_config(QStringLiteral("theme"), QStringLiteral("Dracula"));
+    CoutCapture out;
+    MainWindow window(draft.path(), true);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Nodra - Borrador"));
+
+    window.load_vault(other.path());
+    QVERIFY(!window.is_draft());
+    QCOMPARE(window.windowTitle(), MainWindow::title_for(other.path(), false));
+    QCOMPARE(window.file_manager()->root_path(), other.path());
+    QCOMPARE(QSettings().value(QStringLiteral("last_vault_path")).toString(), other.path());
+
+    const QPointer<CustomTitleBar> old_bar = window.title_bar();
+    window.switch_vault(third.path());
+    QVERIFY(window.title_bar() && window.title_bar() != old_bar);
+    QCOMPARE(window.windowTitle(), MainWindow::title_for(third.path(), false));
+    QCOMPARE(window.config_manager()->config_path(), third.filePath(QStringLiteral("config.json")));
+    // The new title bar carries the new vault's theme.
+    QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("#282a36")));
+    QTRY_VERIFY(!old_bar);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

@@ -1,0 +1,161 @@
+#include "sidebar/sidebar.h"
+#include "storage/config_manager.h"
+#include "storage/file_manager.h"
+#include "window/custom_title_bar.h"
+#include "window/ui_actions.h"
+#include "window/ui_state.h"
+#include "window/ui_theme.h"
+
+#include "support/cout_capture.h"
+#include "support/vault_fixture.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTreeView>
+#include <QtTest>
+
+// The main window's parts on their own, each given only what it needs.
+class TestWindowParts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void stateKeeperRemembersGeometry();
+    void preloadSelectsTheNoteQuietly();
+    void themeReachesEveryTarget_data();
+    void themeReachesEveryTarget();
+    void selectionNotice_data();
+    void selectionNotice();
+};
+
+void TestWindowParts::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("NodraApp"));
+    QCoreApplication::setApplicationName(QStringLiteral("Nodra"));
+}
+
+void TestWindowParts::init()
+{
+    QSettings().clear();
+}
+
+void TestWindowParts::stateKeeperRemembersGeometry()
+{
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    ConfigManager config(vault.root());
+    {
+        QMainWindow window;
+        UiStateMixin state(&window);
+        state.set_stores(&fm, &config);
+        window.resize(700, 500);
+        state.save_window_state();
+    }
+    QVERIFY(!ConfigManager(vault.root()).get_window_geometry().isEmpty());
+
+    QMainWindow again;
+    again.resize(300, 200);
+    UiStateMixin state(&again);
+    ConfigManager reread(vault.root());
+    state.set_stores(&fm, &reread);
+    state.restore_state();
+    QCOMPARE(again.size(), QSize(700, 500));
+}
+
+void TestWindowParts::preloadSelectsTheNoteQuietly()
+{
+    VaultFixture vault;
+    vault.add(QStringLiteral("a.md"), "uno");
+    vault.add(QStringLiteral("b.md"), "dos");
+    FileManager fm(vault.root());
+    ConfigManager config(vault.root());
+    config.save_config(QStringLiteral("last_opened_note"), QStringLiteral("b.md"));
+
+    CoutCapture out;
+    QMainWindow window;
+    auto *sidebar = new Sidebar(&fm, &window);
+    auto *placeholder = new QLabel(&window);
+    UiStateMixin state(&window);
+    state.set_stores(&fm, &config);
+    state.set_widgets(sidebar, placeholder);
+    QSignalSpy ready(&state, &UiStateMixin::ready);
+    QSignalSpy selected(sidebar, &Sidebar::note_selected);
+
+    state.preload_initial_state();
+    QVERIFY(ready.wait());
+    QCOMPARE(placeholder->text(), QStringLiteral("b.md"));
+    QCOMPARE(sidebar->tree_view->currentIndex().data().toString(), QStringLiteral("b"));
+    QCOMPARE(selected.size(), 0); // the note is not loaded a second time
+}
+
+// clang-format off
+void TestWindowParts::themeReachesEveryTarget_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("sidebar_bg"); // custom colour in the settings; empty: none
+    QTest::addColumn<QString>("in_title_bar");
+    QTest::addColumn<QString>("in_sidebar");
+    QTest::newRow("nominal: theme colours") << "Dracula" << "" << "#282a36" << "QTreeView";
+    QTest::newRow("nominal: the user's sidebar colour") << "Light" << "#123456" << "#f4f4f5" << "#123456";
+}
+// clang-format on
+
+void TestWindowParts::themeReachesEveryTarget()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, sidebar_bg);
+    QFETCH(QString, in_title_bar);
+    QFETCH(QString, in_sidebar);
+    QSettings().setValue(QStringLiteral("theme_custom_sidebar_bg"), sidebar_bg);
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    QWidget window;
+    auto *bar = new CustomTitleBar(&window);
+    auto *sidebar = new Sidebar(&fm, &window);
+    UiThemeMixin applier;
+    applier.set_targets(sidebar, bar);
+    QSignalSpy notices(&applier, &UiThemeMixin::status_message);
+
+    applier.switch_theme(theme);
+    QVERIFY2(bar->styleSheet().contains(in_title_bar), qPrintable(bar->styleSheet()));
+    QVERIFY2(sidebar->tree_view->styleSheet().contains(in_sidebar), qPrintable(sidebar->tree_view->styleSheet()));
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0), (QVariantList{QStringLiteral("Tema cambiado a ") + theme, 2000}));
+
+    // A target that is gone is skipped.
+    delete sidebar;
+    applier.switch_theme(QStringLiteral("Dark"));
+    QCOMPARE(notices.size(), 2);
+}
+
+// clang-format off
+void TestWindowParts::selectionNotice_data()
+{
+    QTest::addColumn<QString>("note_id");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("nominal: the title") << "Proyectos/Plan.md" << "Plan" << "Seleccionado: Plan";
+    QTest::newRow("robustness: no title shows the id") << "Proyectos/Plan.md" << "" << "Seleccionado: Proyectos/Plan.md";
+}
+// clang-format on
+
+void TestWindowParts::selectionNotice()
+{
+    QFETCH(QString, note_id);
+    QFETCH(QString, title);
+    QFETCH(QString, notice);
+    QWidget window;
+    UiActionsMixin actions(&window);
+    QSignalSpy notices(&actions, &UiActionsMixin::status_message);
+    actions.on_sidebar_note_selected(note_id, false, title);
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.at(0), (QVariantList{notice, 2000}));
+}
+
+QTEST_MAIN(TestWindowParts)
+#include "test_window_parts.moc"
