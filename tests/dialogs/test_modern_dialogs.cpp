@@ -158,6 +158,9 @@ private Q_SLOTS:
     void textQuestion();
     void choice_data();
     void choice();
+    void panelLookReachesTheList();
+    void dangerConfirmDefaultsToCancel_data();
+    void dangerConfirmDefaultsToCancel();
     void parentDeletedWhileOpen();
     void accessibleNames();
 
@@ -223,7 +226,8 @@ void TestModernDialogs::look()
     QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
 
     const QString panel_sheet = dialog.container()->styleSheet();
-    const QString selector = QStringLiteral("QFrame#") + dialog.container()->objectName();
+    // A rule for every frame: the frames inside the panel take its look too.
+    const QString selector = QStringLiteral("QFrame");
     QCOMPARE(declaration(panel_sheet, selector, QStringLiteral("background-color")), panel);
     QCOMPARE(declaration(panel_sheet, selector, QStringLiteral("border")), QStringLiteral("1px solid ") + border);
     QCOMPARE(declaration(panel_sheet, selector, QStringLiteral("border-radius")), QStringLiteral("14px"));
@@ -532,6 +536,41 @@ void TestModernDialogs::choice()
     QCOMPARE(shown_items, items);
     QCOMPARE(answer.text, expected.text);
     QCOMPARE(answer.ok, expected.ok);
+}
+
+void TestModernDialogs::panelLookReachesTheList()
+{
+    use_theme(QStringLiteral("Dark"));
+    ModernSelection dialog(QStringLiteral("Exportar"), QStringLiteral("Formato:"), {QStringLiteral("PDF")});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // The list's frame is drawn with the panel's border and background.
+    const QImage list = dialog.list_widget()->grab().toImage();
+    QCOMPARE(list.pixelColor(0, list.height() / 2), QColor(QStringLiteral("#3f3f46")));
+    QCOMPARE(list.pixelColor(list.width() / 2, list.height() - 8), QColor(QStringLiteral("#18181b")));
+}
+
+// clang-format off
+void TestModernDialogs::dangerConfirmDefaultsToCancel_data()
+{
+    QTest::addColumn<bool>("danger");
+    QTest::addColumn<bool>("accepted"); // what Return answers
+    QTest::newRow("nominal: Return confirms a plain question") << false << true;
+    QTest::newRow("nominal: Return answers no to a dangerous one") << true << false;
+}
+// clang-format on
+
+void TestModernDialogs::dangerConfirmDefaultsToCancel()
+{
+    QFETCH(bool, danger);
+    QFETCH(bool, accepted);
+    ModernConfirm dialog(QStringLiteral("Eliminar"), QStringLiteral("¿Seguro?"), QStringLiteral("Sí"),
+                         QStringLiteral("Cancelar"), nullptr, danger ? ButtonRole::Danger : ButtonRole::Primary);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QCOMPARE(dialog.result(), accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QVERIFY(!dialog.isVisible());
 }
 
 void TestModernDialogs::parentDeletedWhileOpen()

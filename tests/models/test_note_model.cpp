@@ -202,12 +202,15 @@ void TestNoteModel::deleteFolderForgetsEverythingBelow()
     QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|e"));
     QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("A"))));
 
-    // A failure of the store reaches the caller and leaves the row.
+    // A failure of the store reaches the caller, and the folder's rows are
+    // read again: they show the disk as it is, whatever part of it went.
     fx.add(QStringLiteral("f.md"));
+    fx.add(QStringLiteral("g.md"));
     model.load_notes();
     QFile::remove(fx.path(QStringLiteral("f.md")));
+    fx.add(QStringLiteral("h.md"));
     QVERIFY_THROWS_EXCEPTION(std::exception, model.delete_note(QStringLiteral("f.md")));
-    QVERIFY(model.note_items.contains(QStringLiteral("f.md")));
+    QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|e|g|h"));
 }
 
 // clang-format off

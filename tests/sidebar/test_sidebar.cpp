@@ -2,8 +2,10 @@
 #include "dialogs/modern_input.h"
 #include "models/note_item.h"
 #include "models/note_model.h"
+#include "sidebar/selection_marker_delegate.h"
 #include "sidebar/sidebar.h"
 #include "storage/file_manager.h"
+#include "theme/themes.h"
 
 #include "support/cout_capture.h"
 #include "support/vault_fixture.h"
@@ -159,13 +161,20 @@ void type_into(QWidget *widget, const QString &text)
     }
 }
 
-// Replaces the field's text by typing, then presses "Aceptar".
+// Replaces the field's text by typing, then presses "Aceptar". Text with
+// control characters (a NUL, a line break) cannot be typed: it is put in
+// as a paste would.
 DialogStep type_and_accept(const QString &text)
 {
     return [text](ModernDialog &dialog) {
         if (auto *input = qobject_cast<ModernInput *>(&dialog)) {
             input->input()->clear();
-            type_into(input->input(), text);
+            const bool pasted
+                = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+            if (pasted)
+                input->input()->setText(text);
+            else
+                type_into(input->input(), text);
         }
         press(QStringLiteral("Aceptar"))(dialog);
     };
@@ -372,6 +381,10 @@ private Q_SLOTS:
     void deleteCurrentRow_data();
     void deleteCurrentRow();
     void deleteCancelled();
+    void deleteConfirmationDefaultsToCancel();
+    void selectedRowShowsOneMarker_data();
+    void selectedRowShowsOneMarker();
+    void failedDeleteSaysWhy();
 
     void selectNote_data();
     void selectNote();
@@ -624,8 +637,6 @@ void TestSidebar::creation_data()
         << "Proyectos/Nueva/" << "Nueva";
     QTest::newRow("robustness: cancelled dialog") << "add_root_note" << "" << QString() << note_title << note_label
                                                   << "" << "";
-    QTest::newRow("robustness: a note whose file exists is refused")
-        << "add_root_note" << "" << "Ideas" << note_title << note_label << "" << "";
 }
 // clang-format on
 
@@ -690,6 +701,22 @@ void TestSidebar::creationRefused_data()
         << "add_sibling_note" << "Ideas.md" << " a/b " << "Error" << slash;
     QTest::newRow("robustness: slash in a child folder name")
         << "add_child_folder" << "Proyectos" << "Sub/Dir" << "Error" << slash;
+    QTest::newRow("robustness: a folder named .") << "add_child_folder" << "Proyectos" << "." << "Error"
+                                                   << "El nombre no puede ser '.' ni '..'.";
+    QTest::newRow("robustness: a note named . inside a folder") << "add_child_note" << "Proyectos" << "." << "Error"
+                                                                 << "El nombre no puede ser '.' ni '..'.";
+    QTest::newRow("robustness: a pasted NUL") << "add_sibling_folder" << "Proyectos" << QStringLiteral("Proyectos") + QChar(0) + QStringLiteral("x")
+                                              << "Error" << "El nombre no puede contener caracteres de control (como saltos de línea).";
+    QTest::newRow("robustness: a pasted line break") << "add_root_note" << "" << "a\nb" << "Error"
+                                                     << "El nombre no puede contener caracteres de control (como saltos de línea).";
+    QTest::newRow("robustness: a hidden name") << "add_root_note" << "" << ".oculta" << "Error"
+                                               << "Los nombres que empiezan por '.' quedan ocultos.";
+    QTest::newRow("robustness: a name too long for the disk") << "add_root_note" << "" << QString(253, QLatin1Char('n'))
+                                                              << "Error" << "El nombre es demasiado largo (máximo 255 bytes).";
+    QTest::newRow("robustness: the store refuses a folder over a note") << "add_root_folder" << "" << "Diario.md"
+                                                                        << "Error" << "No se pudo crear: Una parte de la ruta no es una carpeta";
+    QTest::newRow("robustness: a note whose file exists") << "add_root_note" << "" << "Ideas" << "Error"
+                                                          << "No se pudo crear: Ya existe un archivo o carpeta con ese nombre";
     QTest::newRow("robustness: child note without a current row")
         << "add_child_note" << "" << QString() << "Sin Selección" << "Por favor seleccione una nota padre primero.";
     QTest::newRow("robustness: child folder without a current row")
@@ -856,6 +883,10 @@ void TestSidebar::renameRefused_data()
     QTest::newRow("robustness: onto an existing folder") << "Archivo" << "Proyectos" << true;
     QTest::newRow("robustness: name with a slash") << "Ideas.md" << "a/b" << true;
     QTest::newRow("robustness: spaces only") << "Ideas.md" << "   " << false;
+    QTest::newRow("nominal: the same name is no change") << "Ideas.md" << "Ideas" << false;
+    QTest::newRow("robustness: a folder renamed to .") << "Archivo" << "." << true;
+    QTest::newRow("robustness: a hidden name") << "Ideas.md" << ".Ideas" << true;
+    QTest::newRow("robustness: a pasted NUL") << "Ideas.md" << QStringLiteral("Plan") + QChar(0) + QStringLiteral("x") << true;
     QTest::newRow("robustness: empty text") << "Ideas.md" << "" << false;
     QTest::newRow("robustness: cancelled") << "Ideas.md" << QString() << false;
 }
@@ -1024,6 +1055,86 @@ void TestSidebar::deleteCancelled()
     QCOMPARE(actions.size(), 0);
     QCOMPARE(listing(f.vault.root()), disk);
     QCOMPARE(f.current_id(), QStringLiteral("Ideas.md"));
+}
+
+void TestSidebar::deleteConfirmationDefaultsToCancel()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.make_current(QStringLiteral("Proyectos"));
+    const QStringList disk = listing(f.vault.root());
+
+    // Return in the question must not delete a folder with everything in it.
+    DialogAnswers dialogs({[](ModernDialog &dialog) { QTest::keyClick(&dialog, Qt::Key_Return); }});
+    f.sidebar->delete_note();
+
+    QCOMPARE(dialogs.seen.size(), 1);
+    QVERIFY(!dialogs.left_open);
+    QCOMPARE(listing(f.vault.root()), disk);
+}
+
+// clang-format off
+void TestSidebar::selectedRowShowsOneMarker_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("nominal: a top-level note") << "Dark" << "Diario.md";
+    QTest::newRow("nominal: a folder one level down") << "Dark" << "Proyectos/Viejos";
+    QTest::newRow("nominal: a nested note, light theme") << "Light" << "Proyectos/Tareas.md";
+}
+// clang-format on
+
+void TestSidebar::selectedRowShowsOneMarker()
+{
+    QFETCH(QString, theme);
+    QFETCH(QString, id);
+    Fixture f;
+    QVERIFY(f.ready());
+    f.sidebar->apply_theme(theme);
+    f.reveal(id);
+    f.make_current(id);
+    QCoreApplication::processEvents();
+
+    // Runs of blue (the marker, also where a tinted band covers it) along the
+    // middle of the selected row, up to the item's icon: one, at the item's
+    // left edge, and in the marker's own colour.
+    const QColor marker = ThemeManager::get_selection_marker_color(theme);
+    const QRect row = f.view()->visualRect(f.index_of(id));
+    const QImage shot = f.view()->viewport()->grab().toImage();
+    QList<QPair<int, int>> runs; // start, width
+    for (int x = 0; x < row.left() + SelectionMarkerDelegate::bar_width + 2; ++x) {
+        const QColor pixel = shot.pixelColor(x, row.center().y());
+        if (pixel.blue() - pixel.red() < 60)
+            continue;
+        if (!runs.isEmpty() && runs.last().first + runs.last().second == x)
+            ++runs.last().second;
+        else
+            runs.append({x, 1});
+    }
+    QCOMPARE(runs, (QList<QPair<int, int>>{{row.left(), SelectionMarkerDelegate::bar_width}}));
+    QCOMPARE(shot.pixelColor(row.left(), row.center().y()), marker);
+}
+
+void TestSidebar::failedDeleteSaysWhy()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    f.make_current(QStringLiteral("Ideas.md"));
+    // Gone behind the program's back: the store cannot delete it any more.
+    QVERIFY(QFile::remove(f.vault.path(QStringLiteral("Ideas.md"))));
+
+    DialogAnswers dialogs({press(QStringLiteral("Sí")), press(QStringLiteral("Cerrar"))});
+    f.sidebar->delete_note();
+
+    QCOMPARE(dialogs.seen.size(), 2);
+    QCOMPARE(dialogs.seen.last().kind, QStringLiteral("ModernAlert"));
+    QCOMPARE(dialogs.seen.last().title, QStringLiteral("Error"));
+    QVERIFY2(dialogs.seen.last().message.startsWith(QLatin1String("No se pudo eliminar: ")),
+             qPrintable(dialogs.seen.last().message));
+    QVERIFY(!dialogs.left_open);
+    // The rows show the disk as it is now.
+    QVERIFY(!f.model()->note_items.contains(QStringLiteral("Ideas.md")));
+    QVERIFY(f.model()->note_items.contains(QStringLiteral("Diario.md")));
 }
 
 // clang-format off

@@ -116,9 +116,20 @@ void TestConfigManager::unreadableFileLoadsEmpty()
         CoutCapture out;
         QVERIFY(config->load_config().isEmpty());
     }
-    QVERIFY(config->save_config(QStringLiteral("theme"), QStringLiteral("Light")));
+    {
+        // The unreadable file may hold the user's settings: it is kept aside
+        // before the first save replaces it, and the console says where.
+        CoutCapture out;
+        QVERIFY(config->save_config(QStringLiteral("theme"), QStringLiteral("Light")));
+        QVERIFY2(out.text().contains(QStringLiteral("config.json.bak")), qPrintable(out.text()));
+    }
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("config.json"))),
              QByteArray("{\n    \"theme\": \"Light\"\n}"));
+    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("config.json.bak"))), content);
+
+    // Later saves leave the copy alone.
+    QVERIFY(config->save_config(QStringLiteral("theme"), QStringLiteral("Dark")));
+    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("config.json.bak"))), content);
 }
 
 void TestConfigManager::windowState()

@@ -406,8 +406,6 @@ void TestFileManager::saveImage_data()
         << QStringList{"foto.png", "foto_1.png"} << "foto.png" << "images/foto_2.png";
     QTest::newRow("nominal: no extension") << QStringList{"archivo"} << "archivo" << "images/archivo_1";
     QTest::newRow("nominal: last dot splits") << QStringList{"a.b.c"} << "a.b.c" << "images/a.b_1.c";
-    QTest::newRow("nominal: leading dot is not an extension") << QStringList{".png"} << ".png"
-                                                              << "images/.png_1";
     QTest::newRow("robustness: a folder takes the name") << QStringList{"foto.png/"} << "foto.png"
                                                          << "images/foto_1.png";
 }
@@ -450,12 +448,12 @@ void TestFileManager::saveImageRefusesPaths()
 {
     VaultFixture fx;
     FileManager fm(fx.root());
-    for (const QString &name :
-         {QStringLiteral("../fuera.png"), QStringLiteral("a/b.png"), QStringLiteral(".."), QString()}) {
+    for (const QString &name : {QStringLiteral("../fuera.png"), QStringLiteral("a/b.png"), QStringLiteral(".."),
+                                QString(), QStringLiteral(".png")}) { // a hidden picture would never be listed
         QVERIFY_THROWS_EXCEPTION(VaultError, fm.save_image("datos", name));
     }
     QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("fuera.png"))));
-    QCOMPARE(QDir(fm.images_path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 0);
+    QCOMPARE(QDir(fm.images_path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).size(), 0);
 }
 
 // clang-format off

@@ -1,3 +1,4 @@
+#include "editor/image_cache.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "window/custom_title_bar.h"
@@ -88,6 +89,7 @@ void TestMainWindow::construction()
     CoutCapture out;
     MainWindow window(dir.path() + QStringLiteral("/"), false);
     QCOMPARE(window.windowTitle(), QStringLiteral("Nodra - ") + QFileInfo(dir.path()).fileName());
+    QCOMPARE(window.accessibleName(), window.windowTitle()); // a screen reader names the vault
     QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(window.size(), QSize(1200, 800));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("images"))).isDir());
@@ -200,6 +202,8 @@ void TestMainWindow::edgeResizing_data()
     QTest::newRow("nominal: right edge") << QPoint(-1, 400) << QList<QPoint>{{-100, 0}} << QSize(1100, 800);
     QTest::newRow("robustness: smaller than the minimum keeps the last size")
         << QPoint(600, -2) << QList<QPoint>{{0, -100}, {0, -700}} << QSize(1200, 700);
+    QTest::newRow("robustness: the window's own minimum stops a drag from the right")
+        << QPoint(-1, 400) << QList<QPoint>{{-500, 0}, {-700, 0}} << QSize(700, 800);
     QTest::newRow("nominal: inside the window does not resize") << QPoint(600, 400) << QList<QPoint>{{0, 50}}
                                                                 << QSize(1200, 800);
 }
@@ -213,7 +217,6 @@ void TestMainWindow::edgeResizing()
     QTemporaryDir dir;
     CoutCapture out;
     MainWindow window(dir.path());
-    window.setMinimumSize(400, 300);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint at(press.x() < 0 ? window.width() + press.x() : press.x(),
@@ -260,20 +263,28 @@ void TestMainWindow::vaultChanges()
     MainWindow window(draft.path(), true);
     QCOMPARE(window.windowTitle(), QStringLiteral("Nodra - Borrador"));
 
+    ImageCache::instance().cache_image(QStringLiteral("images/foto.png"), QImage(4, 4, QImage::Format_RGB32));
     window.load_vault(other.path());
+    // Link texts name other pictures in another vault.
+    QVERIFY(!ImageCache::instance().contains(QStringLiteral("images/foto.png")));
     QVERIFY(!window.is_draft());
     QCOMPARE(window.windowTitle(), MainWindow::title_for(other.path(), false));
     QCOMPARE(window.file_manager()->root_path(), other.path());
     QCOMPARE(QSettings().value(QStringLiteral("last_vault_path")).toString(), other.path());
 
     const QPointer<CustomTitleBar> old_bar = window.title_bar();
+    const std::weak_ptr<FileManager> old_store = window.shared_file_manager();
+    ImageCache::instance().cache_image(QStringLiteral("images/foto.png"), QImage(4, 4, QImage::Format_RGB32));
     window.switch_vault(third.path());
+    QVERIFY(!ImageCache::instance().contains(QStringLiteral("images/foto.png")));
+    QVERIFY(!old_store.expired()); // the old sidebar, deleted later, still uses it
     QVERIFY(window.title_bar() && window.title_bar() != old_bar);
     QCOMPARE(window.windowTitle(), MainWindow::title_for(third.path(), false));
     QCOMPARE(window.config_manager()->config_path(), third.filePath(QStringLiteral("config.json")));
     // The new title bar carries the new vault's theme.
     QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("#282a36")));
     QTRY_VERIFY(!old_bar);
+    QTRY_VERIFY(old_store.expired());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -51,9 +51,10 @@ ModernDialog::ModernDialog(const QString &title, const QString &message, QWidget
 
     m_container = new QFrame(this);
     m_container->setObjectName(QStringLiteral("ModernDialogPanel"));
-    // The object name keeps the panel's border off the frames inside it
-    // (list views, and labels, which are frames too).
-    m_container->setStyleSheet(QStringLiteral("QFrame#ModernDialogPanel {\n"
+    // A rule for every QFrame, so frames inside the panel (the selection
+    // list) take its look too; labels, which are frames, turn the border off
+    // for themselves.
+    m_container->setStyleSheet(QStringLiteral("QFrame {\n"
                                               "    background-color: %1;\n"
                                               "    border: 1px solid %2;\n"
                                               "    border-radius: 14px;\n"
@@ -109,9 +110,28 @@ QPushButton *ModernDialog::add_button(const QString &text, ButtonRole role, std:
     } else {
         connect(button, &QPushButton::clicked, this, &QDialog::reject);
     }
-    // Return anywhere in the dialog means the affirmative answer, whichever
-    // button comes first in the focus chain.
-    if (affirmative)
-        button->setDefault(true);
+    m_buttons.append({button, role});
+    choose_default_button();
     return button;
+}
+
+void ModernDialog::choose_default_button()
+{
+    QPushButton *safe = nullptr;
+    QPushButton *affirmative = nullptr;
+    bool dangerous = false;
+    for (const auto &[button, role] : std::as_const(m_buttons)) {
+        if (role == ButtonRole::Normal && !safe)
+            safe = button;
+        if (role != ButtonRole::Normal)
+            affirmative = button;
+        dangerous = dangerous || role == ButtonRole::Danger;
+    }
+    QPushButton *chosen = dangerous && safe ? safe : affirmative;
+    for (const auto &[button, role] : std::as_const(m_buttons))
+        button->setDefault(button == chosen);
+    // A focused button takes Return in a dialog, so the safe one gets the
+    // focus too; otherwise the focus stays where the dialog puts it.
+    if (dangerous && safe)
+        safe->setFocus();
 }

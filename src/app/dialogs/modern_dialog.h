@@ -3,6 +3,8 @@
 #include "theme/style.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 
@@ -40,6 +42,9 @@ public:
 
     // Appends a button to the button row. Without a callback, a click
     // accepts the dialog for a primary or danger button and rejects it otherwise.
+    // Return gives the affirmative button, except in a dialog whose
+    // affirmative button is a danger button beside a normal one: there the
+    // normal button ("Cancelar") has the default and the focus.
     QPushButton *add_button(const QString &text, ButtonRole role = ButtonRole::Normal,
                             std::function<void()> callback = {});
 
@@ -74,7 +79,10 @@ protected:
     }
 
 private:
+    void choose_default_button();
+
     QString m_current_theme;
+    QList<QPair<QPushButton *, ButtonRole>> m_buttons;
     QFrame *m_container = nullptr;
     QVBoxLayout *m_content_layout = nullptr;
     QLabel *m_title_label = nullptr;

@@ -69,6 +69,22 @@ void NoteTreeModel::fetch_children(const QModelIndex &index)
     refresh_icons();
 }
 
+void NoteTreeModel::reload_folder(const QString &folder_id)
+{
+    if (folder_id.isEmpty()) {
+        load_notes();
+        return;
+    }
+    NoteItem *folder = note_items.value(folder_id);
+    if (!folder || folder->data(PendingRole).toBool())
+        return; // not listed yet: it is read from disk when expanded
+    for (int row = 0; row < folder->rowCount(); ++row)
+        forget(folder->child(row));
+    folder->removeRows(0, folder->rowCount());
+    append_children(folder, folder_id);
+    refresh_icons();
+}
+
 void NoteTreeModel::refresh_icons()
 {
     for (NoteItem *item : std::as_const(note_items)) {
@@ -81,19 +97,19 @@ void NoteTreeModel::refresh_icons()
 }
 
 std::optional<QString> NoteTreeModel::add_note(const QString &title, const QString &parent_id, bool is_folder,
-                                               bool *already_listed)
+                                               AddOutcome *outcome)
 {
-    const std::optional<QString> created
-        = m_fm->create_note(parent_id.isEmpty() ? title : parent_id + QLatin1Char('/') + title, is_folder);
+    AddOutcome ignored;
+    AddOutcome &result = outcome ? *outcome : ignored;
+    const std::optional<QString> created = m_fm->create_note(
+        parent_id.isEmpty() ? title : parent_id + QLatin1Char('/') + title, is_folder, &result.reason);
     if (!created)
         return std::nullopt;
     const QString &new_id = *created;
 
     // A folder that was already there is not listed twice.
-    const bool listed = note_items.contains(new_id);
-    if (already_listed)
-        *already_listed = listed;
-    if (listed)
+    result.already_listed = note_items.contains(new_id);
+    if (result.already_listed)
         return new_id;
 
     QStandardItem *parent = parent_id.isEmpty() ? invisibleRootItem() : note_items.value(parent_id);
@@ -139,8 +155,15 @@ void NoteTreeModel::forget(QStandardItem *item)
 
 void NoteTreeModel::delete_note(const QString &note_id)
 {
-    m_fm->delete_item(note_id);
     NoteItem *item = note_items.value(note_id);
+    try {
+        m_fm->delete_item(note_id);
+    } catch (const VaultError &) {
+        // Part of a folder may be gone: show its parent as the disk has it.
+        const NoteItem *parent = item ? as_note_item(item->parent()) : nullptr;
+        reload_folder(parent ? parent->note_id : QString());
+        throw;
+    }
     if (!item)
         return;
     forget(item);

@@ -29,16 +29,23 @@ public:
     void fetch_children(const QModelIndex &index);
     void refresh_icons();
     // The id of the new (or already existing) item, or no value when the
-    // store refused. An empty parent id means the vault root. `already_listed`
-    // tells whether the item was in the tree before (an existing folder).
+    // store refused. An empty parent id means the vault root.
+    struct AddOutcome
+    {
+        bool already_listed = false; // the item was in the tree before (an existing folder)
+        QString reason; // why the store refused, ready to show
+    };
     std::optional<QString> add_note(const QString &title, const QString &parent_id = QString(), bool is_folder = false,
-                                    bool *already_listed = nullptr);
+                                    AddOutcome *outcome = nullptr);
     // Renames on disk and in the tree; returns the new id. A folder's rename
     // lists the tree again, since every id below it changed. Throws
     // VaultError when the store refuses.
     QString rename_note(const QString &note_id, const QString &new_name);
-    // Throws VaultError when the store cannot delete.
+    // Throws VaultError when the store cannot delete; the rows of the item's
+    // folder are then read again from disk, since part of it may be gone.
     void delete_note(const QString &note_id);
+    // Lists a folder's rows again from disk (the empty id: the whole tree).
+    void reload_folder(const QString &folder_id);
 
     // Every NoteItem in the model by its current id.
     QHash<QString, NoteItem *> note_items;

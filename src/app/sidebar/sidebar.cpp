@@ -6,7 +6,9 @@
 #include "dialogs/modern_input.h"
 #include "models/note_item.h"
 #include "models/note_model.h"
+#include "sidebar/selection_marker_delegate.h"
 #include "storage/file_manager.h"
+#include "storage/name_rules.h"
 #include "storage/vault_error.h"
 #include "theme/themes.h"
 
@@ -36,6 +38,8 @@ Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     tree_view->setDragDropMode(QAbstractItemView::InternalMove);
     tree_view->setDefaultDropAction(Qt::MoveAction);
     tree_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_marker = new SelectionMarkerDelegate(tree_view);
+    tree_view->setItemDelegate(m_marker);
     layout->addWidget(tree_view);
 
     proxy_model = new QSortFilterProxyModel(this);
@@ -52,6 +56,8 @@ Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
 void Sidebar::apply_theme(const QString &theme, const QString &sidebar_bg, const QString &text_color)
 {
     tree_view->setStyleSheet(ThemeManager::get_sidebar_style(theme, sidebar_bg, text_color));
+    m_marker->set_color(ThemeManager::get_selection_marker_color(theme));
+    tree_view->viewport()->update();
 }
 
 void Sidebar::make_model()
@@ -205,14 +211,18 @@ void Sidebar::create_item(const QString &title, const QString &label, TextRule r
     const QString name = rule == TextRule::Trimmed ? answer.text.trimmed() : answer.text;
     if (name.isEmpty())
         return;
-    // A slash would silently create nested folders and put the item one level too deep.
-    if (name.contains(QLatin1Char('/'))) {
-        ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("El nombre no puede contener '/'."));
+    // The store refuses the same names; asking first gives the reason before
+    // anything is tried.
+    const QString stored = is_folder || name.endsWith(QLatin1String(".md")) ? name : name + QStringLiteral(".md");
+    if (const std::optional<QString> problem = NameRules::name_problem(name, stored)) {
+        ModernAlert::show(this, QStringLiteral("Error"), *problem);
         return;
     }
-    bool already_listed = false;
-    const std::optional<QString> id = model->add_note(name, parent_id, is_folder, &already_listed);
-    if (id && already_listed)
+    NoteTreeModel::AddOutcome outcome;
+    const std::optional<QString> id = model->add_note(name, parent_id, is_folder, &outcome);
+    if (!id)
+        ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo crear: %1").arg(outcome.reason));
+    else if (outcome.already_listed)
         select_note(*id);
 }
 
@@ -301,8 +311,13 @@ void Sidebar::rename_note_dialog()
     const TextAnswer answer
         = ModernInput::get_text(this, QStringLiteral("Cambiar nombre"), QStringLiteral("Nuevo nombre:"), item->text());
     const QString name = answer.text.trimmed();
-    if (!answer.ok || name.isEmpty())
+    // The same name again is no change.
+    if (!answer.ok || name.isEmpty() || name == item->text())
         return;
+    if (const std::optional<QString> problem = NameRules::name_problem(name)) {
+        ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo renombrar: %1").arg(*problem));
+        return;
+    }
     // The dialog ran an event loop: the row may have gone meanwhile.
     item = item_at(row);
     if (!item)
@@ -326,15 +341,18 @@ void Sidebar::delete_note()
     if (!item)
         return;
     const QString note_id = item->note_id;
+    // Deleting is the dangerous answer: Return must not give it.
     if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"),
                              QStringLiteral("¿Eliminar esta nota y todos sus hijos?"), QStringLiteral("Sí"),
-                             QStringLiteral("Cancelar")))
+                             QStringLiteral("Cancelar"), ButtonRole::Danger))
         return;
     Q_EMIT action_requested(QStringLiteral("note_deleted"), note_id);
     try {
         model->delete_note(note_id);
     } catch (const VaultError &error) {
         log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, error.message()));
+        ModernAlert::show(this, QStringLiteral("Error"),
+                          QStringLiteral("No se pudo eliminar: %1").arg(error.message()));
     }
 }
 

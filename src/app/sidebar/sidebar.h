@@ -10,6 +10,7 @@ class NoteTreeModel;
 class QMenu;
 class QSortFilterProxyModel;
 class QTreeView;
+class SelectionMarkerDelegate;
 
 // The left panel: the vault's tree (or, during a search, the results list
 // in the same view) and the commands that create, rename and delete notes
@@ -72,4 +73,6 @@ private:
     void on_expanded(const QModelIndex &index);
     NoteItem *current_item() const;
     void make_model();
+
+    SelectionMarkerDelegate *m_marker = nullptr;
 };

@@ -1,25 +1,128 @@
 #include "storage/atomic_write.h"
 
-#include <QSaveFile>
+#include "storage/file_name_codec.h"
+#include "storage/system_error_text.h"
+
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+std::string folder_of(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new, empty file with a short name of our own beside the target: the
+// target's own name plus a suffix could exceed the file system's limit for
+// a long note name, which could then never be saved. Created with 0666 so
+// that the process umask applies, as for any new file.
+int create_temporary(const std::string &folder, std::string &temporary)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = folder + "/.nodra-";
+        for (int i = 0; i < 8; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Returns 0 or an errno; a write cut short (full disk, size limit) fails too.
+int write_all(int fd, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t got = ::write(fd, bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got < 0 ? errno : ENOSPC;
+        written += got;
+    }
+    return 0;
+}
+
+// Saving a link writes the file it points to and leaves the link itself.
+std::string resolve_link(const std::string &path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    std::string target(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || std::size_t(length) >= target.size())
+        return path;
+    target.resize(std::size_t(length));
+    return target.front() == '/' ? target : folder_of(path) + '/' + target;
+}
+
+} // namespace
 
 bool write_file_atomically(const QString &path, const QByteArray &bytes, QString &error)
 {
-    // Unbuffered on purpose: Qt 6.4 reports a buffered write that the disk cut
-    // short (full disk, size limit) as success and then commits the truncated
-    // file. Unbuffered, the short count comes back from write() itself.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
+    const std::string target = resolve_link(FileNameCodec::encode(path));
+    const std::string folder = folder_of(target);
+
+    struct stat existing;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = QStringLiteral("no es un archivo normal");
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        error = QStringLiteral("escritura incompleta (¿disco lleno?): %1").arg(file.errorString());
-        file.cancelWriting();
+
+    std::string temporary;
+    const int fd = create_temporary(folder, temporary);
+    if (fd < 0) {
+        error = system_error_text(errno);
         return false;
     }
-    if (!file.commit()) {
-        error = file.errorString();
+    auto fail = [&](int code) {
+        error = code == ENOSPC || code == EFBIG
+            ? QStringLiteral("escritura incompleta (¿disco lleno?): %1").arg(system_error_text(code))
+            : system_error_text(code);
+        ::unlink(temporary.c_str());
         return false;
+    };
+
+    int code = 0;
+    // An existing file keeps its permissions.
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        code = errno;
+    if (code == 0)
+        code = write_all(fd, bytes);
+    if (code == 0 && ::fsync(fd) != 0)
+        code = errno;
+    if (::close(fd) != 0 && code == 0)
+        code = errno;
+    if (code != 0)
+        return fail(code);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return fail(errno);
+
+    // The rename itself reaches the disk with the folder.
+    const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        ::fsync(folder_fd);
+        ::close(folder_fd);
     }
     return true;
 }

@@ -36,6 +36,7 @@ ConfigManager::~ConfigManager() = default;
 ConfigItems ConfigManager::load_config()
 {
     m_data->object = Json::object();
+    m_unparsed = false;
     if (QFileInfo::exists(m_config_path)) {
         QFile file(m_config_path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -44,12 +45,15 @@ ConfigItems ConfigManager::load_config()
             const QByteArray bytes = file.readAll();
             try {
                 Json parsed = Json::parse(bytes.cbegin(), bytes.cend());
-                if (parsed.is_object())
+                if (parsed.is_object()) {
                     m_data->object = std::move(parsed);
-                else
+                } else {
                     log_line(QStringLiteral("Error loading config: the top level is not a JSON object"));
+                    m_unparsed = true;
+                }
             } catch (const Json::exception &error) {
                 log_line(QStringLiteral("Error loading config: %1").arg(QString::fromUtf8(error.what())));
+                m_unparsed = true;
             }
         }
     }
@@ -75,6 +79,23 @@ std::optional<QString> ConfigManager::get(const QString &key, const std::optiona
 
 bool ConfigManager::save_config()
 {
+    // The file that could not be read may hold the user's theme and colours:
+    // it is kept aside before the first save replaces it.
+    if (m_unparsed) {
+        // An older copy is never replaced: the next free name is taken.
+        QString backup = m_config_path + QStringLiteral(".bak");
+        for (int n = 2; QFileInfo::exists(backup); ++n)
+            backup = m_config_path + QStringLiteral(".bak.%1").arg(n);
+        QFile original(m_config_path);
+        QString error;
+        if (!original.open(QIODevice::ReadOnly) || !write_file_atomically(backup, original.readAll(), error)) {
+            log_line(QStringLiteral("Error saving config: could not keep the unreadable file as %1: %2")
+                         .arg(backup, error.isEmpty() ? original.errorString() : error));
+            return false;
+        }
+        log_line(QStringLiteral("WARNING: config.json could not be read; the old file was kept as %1").arg(backup));
+        m_unparsed = false;
+    }
     // Indent 4, ASCII only (\u00e9, surrogate pairs), no final newline.
     const std::string text = m_data->object.dump(4, ' ', true, Json::error_handler_t::replace);
     QString error;

@@ -53,4 +53,6 @@ private:
     struct Data;
     std::unique_ptr<Data> m_data;
     QString m_config_path;
+    // The file on disk did not parse and has not been kept aside yet.
+    bool m_unparsed = false;
 };

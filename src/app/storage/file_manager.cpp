@@ -2,7 +2,10 @@
 
 #include "base/log_line.h"
 #include "storage/atomic_write.h"
+#include "storage/file_name_codec.h"
+#include "storage/name_rules.h"
 #include "storage/search_prefilter.h"
+#include "storage/system_error_text.h"
 #include "storage/text_codec.h"
 #include "storage/vault_error.h"
 #include "storage/vault_walker.h"
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,19 +28,28 @@ namespace {
 
 const QChar separator = QLatin1Char('/');
 
-QString errno_text(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
-
 std::string native(const QString &path)
 {
-    return QFile::encodeName(path).toStdString();
+    return FileNameCodec::encode(path);
 }
 
 QString from_native(const std::string &path)
 {
-    return QFile::decodeName(QByteArray::fromRawData(path.data(), qsizetype(path.size())));
+    return FileNameCodec::decode(path);
+}
+
+// What is at `path`, following links; ids may hold names that are not UTF-8,
+// which QFileInfo could not find, so the store asks the system directly.
+enum class Found { Nothing, File, Folder, Other };
+
+Found found_at(const QString &path)
+{
+    struct stat info;
+    if (::stat(native(path).c_str(), &info) != 0)
+        return Found::Nothing;
+    if (S_ISREG(info.st_mode))
+        return Found::File;
+    return S_ISDIR(info.st_mode) ? Found::Folder : Found::Other;
 }
 
 // Splits at the last "." of the final component; leading dots do not start an
@@ -111,9 +124,12 @@ std::u32string sort_key(const QString &title)
     return std::u32string(ucs4.begin(), ucs4.end());
 }
 
+// Only regular files are read: opening a named pipe or a device called
+// "x.md" would block (non-blocking open, then the type is checked on the
+// open file, so it cannot change in between).
 bool read_whole_file(const std::string &path, std::string &buffer, int &error)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return false;
@@ -121,6 +137,11 @@ bool read_whole_file(const std::string &path, std::string &buffer, int &error)
     struct stat info;
     if (::fstat(fd, &info) != 0) {
         error = errno;
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         ::close(fd);
         return false;
     }
@@ -173,7 +194,7 @@ QString FileManager::_get_rel_path(const QString &abs_path) const
 
 bool FileManager::file_exists(const QString &note_id) const
 {
-    return QFileInfo(get_abs_path(note_id)).isFile();
+    return found_at(get_abs_path(note_id)) == Found::File;
 }
 
 std::optional<QString> FileManager::confined_path(const QString &note_id, bool allow_root) const
@@ -197,12 +218,12 @@ QString FileManager::outside_vault_message(const QString &note_id) const
 QList<ChildRecord> FileManager::get_children(const QString &parent_id) const
 {
     const QString folder = parent_id.isEmpty() ? m_root_path : get_abs_path(parent_id);
-    if (!QFileInfo(folder).isDir())
+    if (found_at(folder) != Found::Folder)
         return {};
 
     std::vector<VaultWalker::Entry> entries;
     if (const int error = VaultWalker::list(native(folder), entries)) {
-        log_line(QStringLiteral("Error listing children of %1: %2").arg(folder, errno_text(error)));
+        log_line(QStringLiteral("Error listing children of %1: %2").arg(folder, system_error_text(error)));
         return {};
     }
 
@@ -246,7 +267,8 @@ NoteReadResult FileManager::read_note_result(const QString &note_id) const
 {
     const QString path = get_abs_path(note_id);
     NoteReadResult result;
-    if (!QFileInfo::exists(path))
+    const Found found = found_at(path);
+    if (found == Found::Nothing)
         return result;
 
     auto unreadable = [&](const QString &error) {
@@ -255,13 +277,13 @@ NoteReadResult FileManager::read_note_result(const QString &note_id) const
         result.error = error;
         return result;
     };
-    if (QFileInfo(path).isDir())
-        return unreadable(errno_text(EISDIR));
+    if (found == Found::Folder)
+        return unreadable(system_error_text(EISDIR));
 
     std::string bytes;
     int error = 0;
     if (!read_whole_file(native(path), bytes, error))
-        return unreadable(errno_text(error));
+        return unreadable(system_error_text(error));
 
     const std::size_t valid = TextCodec::valid_utf8_prefix(bytes);
     if (valid != bytes.size()) {
@@ -290,6 +312,10 @@ bool FileManager::save_note(const QString &note_id, const QString &text) const
         log_line(QStringLiteral("Error saving file %1: %2").arg(get_abs_path(note_id), outside_vault_message(note_id)));
         return false;
     }
+    if (const std::optional<QString> problem = NameRules::id_problem(note_id)) {
+        log_line(QStringLiteral("Error saving file %1: %2").arg(get_abs_path(note_id), *problem));
+        return false;
+    }
 
     QString error;
     if (!write_file_atomically(*path, text.toUtf8(), error)) {
@@ -299,31 +325,43 @@ bool FileManager::save_note(const QString &note_id, const QString &text) const
     return true;
 }
 
-std::optional<QString> FileManager::create_note(const QString &note_id, bool is_folder) const
+std::optional<QString> FileManager::create_note(const QString &note_id, bool is_folder, QString *reason) const
 {
-    const std::optional<QString> confined = confined_path(note_id);
-    if (!confined) {
-        log_line(QStringLiteral("Error creating %1: %2").arg(get_abs_path(note_id), outside_vault_message(note_id)));
+    auto refuse = [&](const QString &path, const QString &why) -> std::optional<QString> {
+        log_line(QStringLiteral("Error creating %1: %2").arg(path, why));
+        if (reason)
+            *reason = why;
         return std::nullopt;
-    }
+    };
+    const std::optional<QString> confined = confined_path(note_id);
+    if (!confined)
+        return refuse(get_abs_path(note_id), outside_vault_message(note_id));
+    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
+        return refuse(get_abs_path(note_id), *problem);
 
     const QString path = is_folder || is_note_name(*confined) ? *confined : *confined + QStringLiteral(".md");
-    const QString folder = is_folder ? path : QFileInfo(path).path();
+    // Every component is a new name, the folders made on the way included.
+    const QStringList components = _get_rel_path(path).split(separator);
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        const QString &component = components.at(i);
+        const bool last = i + 1 == components.size();
+        const QString shown = last && !is_folder ? without_extension(component) : component;
+        if (const std::optional<QString> problem = NameRules::name_problem(shown, component))
+            return refuse(path, *problem);
+    }
+
+    const QString folder = is_folder ? path : path.section(separator, 0, -2);
     std::error_code error;
     std::filesystem::create_directories(native(folder), error);
-    if (error) {
-        log_line(QStringLiteral("Error creating %1: %2").arg(path, QString::fromStdString(error.message())));
-        return std::nullopt;
-    }
+    if (error)
+        return refuse(path, system_error_text(error.value()));
     if (is_folder)
         return _get_rel_path(path);
 
     // Exclusive creation: a note that appears meanwhile is never truncated.
     const int fd = ::open(native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        log_line(QStringLiteral("Error creating %1: %2").arg(path, errno_text(errno)));
-        return std::nullopt;
-    }
+    if (fd < 0)
+        return refuse(path, system_error_text(errno));
     ::close(fd);
     return _get_rel_path(path);
 }
@@ -333,12 +371,14 @@ void FileManager::delete_item(const QString &note_id) const
     const std::optional<QString> path = confined_path(note_id);
     if (!path)
         throw VaultError(outside_vault_message(note_id));
+    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
+        throw VaultError(*problem);
 
     const std::filesystem::path target(native(*path));
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(target, error);
     if (error)
-        throw VaultError(QString::fromStdString(error.message()));
+        throw VaultError(system_error_text(error.value()));
 
     // A link is removed as itself, never what it points to; remove_all does
     // not follow links inside a folder either.
@@ -347,7 +387,7 @@ void FileManager::delete_item(const QString &note_id) const
     else
         std::filesystem::remove(target, error);
     if (error)
-        throw VaultError(QString::fromStdString(error.message()));
+        throw VaultError(system_error_text(error.value()));
 }
 
 QString FileManager::rename_item(const QString &note_id, const QString &new_name) const
@@ -355,24 +395,26 @@ QString FileManager::rename_item(const QString &note_id, const QString &new_name
     const std::optional<QString> path = confined_path(note_id);
     if (!path)
         throw VaultError(outside_vault_message(note_id));
-    if (new_name.isEmpty() || new_name.contains(separator) || new_name == QLatin1String(".")
-        || new_name == QLatin1String("..")) {
-        throw VaultError(QStringLiteral("El nombre '%1' no es válido").arg(new_name));
-    }
+    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
+        throw VaultError(*problem);
 
-    const QFileInfo info(*path);
+    const QString old_name = path->section(separator, -1);
     QString name = new_name;
-    if (info.isFile() && extension_of(info.fileName()) == QLatin1String(".md") && !is_note_name(name)) {
+    if (found_at(*path) == Found::File && extension_of(old_name) == QLatin1String(".md") && !is_note_name(name))
         name += QStringLiteral(".md");
-    }
-    const QString new_path = info.path() + separator + name;
+    if (const std::optional<QString> problem = NameRules::name_problem(new_name, name))
+        throw VaultError(*problem);
+    // The same name again is no change.
+    if (name == old_name)
+        return _get_rel_path(*path);
+    const QString new_path = path->section(separator, 0, -2) + separator + name;
 
     if (occupied(new_path))
         throw VaultError(QStringLiteral("Ya existe un archivo o carpeta llamado '%1'").arg(name));
     if (const int error = rename_no_replace(*path, new_path)) {
         if (error == EEXIST || error == ENOTEMPTY)
             throw VaultError(QStringLiteral("Ya existe un archivo o carpeta llamado '%1'").arg(name));
-        throw VaultError(errno_text(error));
+        throw VaultError(system_error_text(error));
     }
     return _get_rel_path(new_path);
 }
@@ -390,8 +432,12 @@ std::optional<QString> FileManager::move_item(const QString &note_id, const QStr
         return fail(get_abs_path(new_parent_id), outside_vault_message(note_id));
     if (!destination)
         return fail(get_abs_path(new_parent_id), outside_vault_message(new_parent_id));
+    for (const QString &id : {note_id, new_parent_id}) {
+        if (const std::optional<QString> problem = NameRules::id_problem(id))
+            return fail(get_abs_path(new_parent_id), *problem);
+    }
 
-    const QString new_path = *destination + separator + QFileInfo(*source).fileName();
+    const QString new_path = *destination + separator + source->section(separator, -1);
     if (new_path == *source)
         return note_id;
     if (*destination == *source || destination->startsWith(*source + separator))
@@ -399,52 +445,37 @@ std::optional<QString> FileManager::move_item(const QString &note_id, const QStr
     if (occupied(new_path))
         return fail(new_path, QStringLiteral("ya existe un archivo o carpeta con ese nombre"));
     if (const int error = rename_no_replace(*source, new_path))
-        return fail(new_path, errno_text(error));
+        return fail(new_path, system_error_text(error));
     return _get_rel_path(new_path);
 }
 
 QString FileManager::save_image(const QByteArray &data, const QString &file_name) const
 {
-    if (file_name.isEmpty() || file_name.contains(separator) || file_name == QLatin1String(".")
-        || file_name == QLatin1String("..")) {
-        throw VaultError(QStringLiteral("El nombre de archivo '%1' no es válido").arg(file_name));
-    }
+    if (const std::optional<QString> problem = NameRules::name_problem(file_name))
+        throw VaultError(QStringLiteral("El nombre de archivo '%1' no es válido: %2").arg(file_name, *problem));
     if (!QDir().mkpath(m_images_path))
         throw VaultError(QStringLiteral("No se pudo crear la carpeta %1").arg(m_images_path));
 
+    // Written whole under a temporary name first, so a crash never leaves a
+    // truncated picture under the final name.
+    const QString temporary_name = QStringLiteral(".nodra-image-%1.tmp").arg(QRandomGenerator::global()->generate());
+    const QString temporary = m_images_path + separator + temporary_name;
+    QString error;
+    if (!write_file_atomically(temporary, data, error))
+        throw VaultError(error);
+
     const QString base = without_extension(file_name);
     const QString extension = extension_of(file_name);
-
     QString name = file_name;
     for (int n = 1;; ++n) {
-        const QString target = m_images_path + separator + name;
-        if (!occupied(target)) {
-            // Exclusive creation: losing a race to another writer just moves on
-            // to the next free name.
-            const int fd = ::open(native(target).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                qsizetype written = 0;
-                while (written < data.size()) {
-                    const ssize_t got = ::write(fd, data.constData() + written, std::size_t(data.size() - written));
-                    if (got < 0 && errno == EINTR)
-                        continue;
-                    if (got <= 0) {
-                        const int error = got < 0 ? errno : EIO;
-                        ::close(fd);
-                        ::unlink(native(target).c_str());
-                        throw VaultError(errno_text(error));
-                    }
-                    written += got;
-                }
-                if (::close(fd) != 0) {
-                    const int error = errno;
-                    ::unlink(native(target).c_str());
-                    throw VaultError(errno_text(error));
-                }
-                return QStringLiteral("images") + separator + name;
-            }
-            if (errno != EEXIST)
-                throw VaultError(errno_text(errno));
+        // Never over an existing file: losing a race to another writer just
+        // moves on to the next free name.
+        const int code = rename_no_replace(temporary, m_images_path + separator + name);
+        if (code == 0)
+            return QStringLiteral("images") + separator + name;
+        if (code != EEXIST) {
+            ::unlink(native(temporary).c_str());
+            throw VaultError(system_error_text(code));
         }
         name = base + QLatin1Char('_') + QString::number(n) + extension;
     }
@@ -467,7 +498,7 @@ QList<SearchHit> FileManager::search_content(const QString &query) const
             int error = 0;
             if (!read_whole_file(path, bytes, error)) {
                 log_line(QStringLiteral("Error searching %1: %2")
-                             .arg(from_native(path.substr(root.size())), errno_text(error)));
+                             .arg(from_native(path.substr(root.size())), system_error_text(error)));
                 continue;
             }
             if (!prefilter.may_match(bytes))
@@ -542,7 +573,8 @@ std::optional<QString> FileManager::resolve_in_vault(const QString &root_path, c
                                                      const LookupOrder &order)
 {
     auto exists = [&order](const QString &path) {
-        return order.regular_files_only ? QFileInfo(path).isFile() : QFileInfo::exists(path);
+        const Found found = found_at(path);
+        return order.regular_files_only ? found == Found::File : found != Found::Nothing;
     };
     const QString file_name = reference.section(separator, -1);
     if (QDir::isAbsolutePath(reference)) {

@@ -37,7 +37,9 @@ struct NoteReadResult
 };
 
 // The program's only path to the vault on disk. Ids are paths relative to
-// the vault root ("Proyectos/Plan.md"); the root itself has no id.
+// the vault root ("Proyectos/Plan.md"); the root itself has no id. A file
+// name that is not UTF-8 maps to an id and back without loss
+// (FileNameCodec). Ids and new names that NameRules refuses change nothing.
 //
 // Nothing is cached: every call sees the disk as it is now. Every operation
 // that writes, renames, moves or deletes refuses targets that lie outside the
@@ -70,7 +72,8 @@ public:
     // Creates an empty note (".md" appended when missing) or a folder with
     // its parents; returns the new item's id, or no value when refused. An
     // existing folder counts as created; an existing note is never touched.
-    std::optional<QString> create_note(const QString &note_id, bool is_folder = false) const;
+    // When refused, `reason` (if given) receives why, ready to show.
+    std::optional<QString> create_note(const QString &note_id, bool is_folder = false, QString *reason = nullptr) const;
     void delete_item(const QString &note_id) const;
     QString rename_item(const QString &note_id, const QString &new_name) const;
     std::optional<QString> move_item(const QString &note_id, const QString &new_parent_id = QString()) const;

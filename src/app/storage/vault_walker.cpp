@@ -12,7 +12,16 @@ int VaultWalker::list(const std::string &folder, std::vector<Entry> &entries)
         return errno;
 
     const int dir_fd = ::dirfd(dir);
-    while (const dirent *entry = ::readdir(dir)) {
+    for (;;) {
+        // readdir answers null both at the end and on an error; only errno
+        // tells them apart, so a failing disk is not read as a short folder.
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            const int error = errno;
+            ::closedir(dir);
+            return error;
+        }
         const char *name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
@@ -38,8 +47,6 @@ int VaultWalker::list(const std::string &folder, std::vector<Entry> &entries)
         }
         entries.push_back({name, kind, is_link});
     }
-    ::closedir(dir);
-    return 0;
 }
 
 void VaultWalker::walk(const std::string &root, const FolderVisitor &visit)

@@ -164,6 +164,11 @@ QPalette ThemeManager::get_palette(const QString &theme, const QString &global_b
     return palette;
 }
 
+QColor ThemeManager::get_selection_marker_color(const QString &theme)
+{
+    return QColor(accent_strong[theme_of(theme)]);
+}
+
 QColor ThemeManager::get_code_bg_color(const QString &theme)
 {
     return QColor(code_block_bg[theme_of(theme)]);
@@ -337,10 +342,11 @@ QString ThemeManager::get_sidebar_style(const QString &theme, const QString &sid
                 {"margin-right", px(4)},
                 {"margin-bottom", px(0)}})
         + rule("QTreeView::item:hover", {{"background-color", hover}})
-        + rule("QTreeView::item:selected",
-               {{"background-color", selected},
-                {"color", selected_text},
-                {"border-left", QStringLiteral("3px solid ") + accent_strong[t]}})
+        // The coloured bar on the selected row's left edge is painted by the
+        // sidebar's delegate (get_selection_marker_color): as a border here,
+        // QTreeView would also draw it at the tree's edge and at every
+        // indentation level of the row.
+        + rule("QTreeView::item:selected", {{"background-color", selected}, {"color", selected_text}})
         + rule("QTreeView::item:selected:active", {{"background-color", selected}})
         + rule("QTreeView::item:selected:!active", {{"background-color", selected}})
         + rule("QTreeView::branch:hover", {{"background-color", hover}})

@@ -21,6 +21,8 @@ public:
     static QPalette get_palette(const QString &theme, const QString &global_bg = QString(),
                                 const QString &text_color = QString());
     static QColor get_code_bg_color(const QString &theme);
+    // The bar beside the selected row of the sidebar.
+    static QColor get_selection_marker_color(const QString &theme);
 
     // Colour key -> "#rrggbb"; exactly the twelve keys of syntax_color_keys().
     static QMap<QString, QString> get_syntax_colors(const QString &theme);

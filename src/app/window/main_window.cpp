@@ -3,6 +3,7 @@
 #include "base/app_settings.h"
 #include "base/asset_paths.h"
 #include "base/log_line.h"
+#include "editor/image_cache.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
@@ -21,6 +22,24 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+namespace {
+
+// Keeps a store alive for as long as the object lives.
+class StoreKeeper : public QObject
+{
+public:
+    StoreKeeper(std::shared_ptr<FileManager> store, QObject *parent)
+        : QObject(parent)
+        , m_store(std::move(store))
+    {
+    }
+
+private:
+    std::shared_ptr<FileManager> m_store;
+};
+
+} // namespace
+
 MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWidget *parent)
     : QMainWindow(parent)
     , m_vault_path(vault_path)
@@ -30,8 +49,9 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     , m_actions(new UiActionsMixin(this))
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAccessibleName(QStringLiteral("Ventana principal de Nodra"));
     setWindowTitle(title_for(vault_path, is_draft));
+    // Dragging an edge stops here rather than crushing the panes.
+    setMinimumSize(minimum_size);
     resize(1200, 800);
     setWindowIcon(QIcon(asset_path(QStringLiteral("logo.png"))));
 
@@ -59,6 +79,8 @@ QString MainWindow::title_for(const QString &vault_path, bool is_draft)
 void MainWindow::setWindowTitle(const QString &title)
 {
     QMainWindow::setWindowTitle(title);
+    // A screen reader says which vault is open.
+    setAccessibleName(title);
     if (m_parts.title_bar)
         m_parts.title_bar->set_title(title);
 }
@@ -70,7 +92,7 @@ QString MainWindow::remembered_theme() const
 
 void MainWindow::open_vault_store(const QString &path)
 {
-    m_fm = std::make_unique<FileManager>(path);
+    m_fm = std::make_shared<FileManager>(path);
     m_config_manager = std::make_unique<ConfigManager>(m_fm->root_path());
     m_state->set_stores(m_fm.get(), m_config_manager.get());
 }
@@ -101,8 +123,11 @@ void MainWindow::load_vault(const QString &path)
 {
     AppSettings::set_last_vault_path(path);
     // The old store stays alive until every component holds the new one.
-    const std::unique_ptr<FileManager> previous_fm = std::move(m_fm);
+    const std::shared_ptr<FileManager> previous_fm = m_fm;
     open_vault_store(path);
+    // Pictures are cached by their link text, which means another picture
+    // in another vault.
+    ImageCache::instance().clear();
     m_vault_path = path;
     m_is_draft = false;
     m_parts.sidebar->set_file_manager(m_fm.get());
@@ -114,19 +139,20 @@ void MainWindow::switch_vault(const QString &new_path)
     AppSettings::set_last_vault_path(new_path);
     m_is_draft = false;
     m_vault_path = new_path;
-    FileManager *previous_fm = m_fm.release();
+    std::shared_ptr<FileManager> previous_fm = m_fm;
     open_vault_store(new_path);
+    ImageCache::instance().clear();
 
     if (QMenuBar *own_menu_bar = QMainWindow::menuBar())
         own_menu_bar->clear();
     for (QToolBar *bar : findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
         removeToolBar(bar);
     if (QWidget *old = takeCentralWidget()) {
-        // The old components point at the old store until they are gone.
-        previous_fm->setParent(old);
+        // The old components point at the old store until they are gone;
+        // children go in the order they were made, so this last one holds
+        // the store until every component before it has been deleted.
+        new StoreKeeper(std::move(previous_fm), old);
         old->deleteLater();
-    } else {
-        delete previous_fm;
     }
     m_parts = WindowParts();
 

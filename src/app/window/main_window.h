@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -51,6 +52,9 @@ public:
     const QString &vault_path() const { return m_vault_path; }
     bool is_draft() const { return m_is_draft; }
     FileManager *file_manager() const { return m_fm.get(); }
+    // For a user that may outlive a vault switch (a worker thread): the
+    // store stays alive while the user holds it.
+    std::shared_ptr<FileManager> shared_file_manager() const { return m_fm; }
     ConfigManager *config_manager() const { return m_config_manager.get(); }
     CustomTitleBar *title_bar() const { return m_parts.title_bar; }
     QSplitter *splitter() const { return m_parts.splitter; }
@@ -85,7 +89,9 @@ private:
 
     QString m_vault_path;
     bool m_is_draft = false;
-    std::unique_ptr<FileManager> m_fm;
+    // Shared: a vault switch must not destroy the store under a component
+    // (old widgets deleted later, running threads) that still uses it.
+    std::shared_ptr<FileManager> m_fm;
     std::unique_ptr<ConfigManager> m_config_manager;
 
     UiStateMixin *m_state = nullptr;
@@ -97,6 +103,7 @@ private:
     bool m_force_quit = false;
     bool m_is_maximized = false;
     static constexpr int resize_margin = 5;
+    static constexpr QSize minimum_size{640, 420};
     Qt::Edges m_resize_edges;
     QRect m_resize_start_geometry;
     QPoint m_resize_start_pos;
