@@ -116,10 +116,17 @@ void TestFormatCommands::ruleLine()
         QCOMPARE(document.toPlainText(), text);
         return;
     }
-    QVERIFY(!document.toPlainText().contains(line.trimmed()));
+    // The marker stays the line's text; the line shows a rule, the new line does not.
+    QCOMPARE(document.toPlainText(), text + QLatin1Char('\n'));
+    auto ruled = [](const QTextBlock &block) {
+        return block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    };
+    QVERIFY(ruled(document.findBlockByNumber(1)));
     QCOMPARE(cursor.block(), document.lastBlock());
+    QVERIFY(!ruled(cursor.block()));
     document.undo(); // one step takes the whole conversion back
     QCOMPARE(document.toPlainText(), text);
+    QVERIFY(!ruled(document.findBlockByNumber(1)));
 }
 
 void TestFormatCommands::codeBlockAndTable()

@@ -114,10 +114,12 @@ void TestNoteEditor::ruleLine()
     QTest::keyClick(&editor, Qt::Key_Return);
 
     QCOMPARE(has_rule(editor.document()), becomes_rule);
-    QCOMPARE(editor.toPlainText().contains(line), !becomes_rule);
+    // Either way the marker the user typed is what the note keeps.
+    QCOMPARE(editor.to_markdown(), QStringLiteral("uno\n") + line + QLatin1Char('\n'));
     if (becomes_rule) {
         editor.undo(); // one step takes the whole conversion back
         QCOMPARE(editor.toPlainText(), QStringLiteral("uno\n") + line);
+        QVERIFY(!has_rule(editor.document()));
     }
 
     // Read-only, Enter changes nothing.

@@ -4,6 +4,7 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 #include <QTextTableFormat>
 
 namespace FormatCommands {
@@ -39,14 +40,14 @@ void toggle_header(QTextCursor &cursor, int level)
         cursor.insertText(hashes + QLatin1Char(' ') + match.captured(2));
 }
 
-void insert_table(QTextCursor &cursor, int rows, int columns)
+QTextTable *insert_table(QTextCursor &cursor, int rows, int columns)
 {
     QTextTableFormat format;
     format.setCellPadding(5);
     format.setCellSpacing(0);
     format.setBorder(1);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
-    cursor.insertTable(rows, columns, format);
+    return cursor.insertTable(rows, columns, format);
 }
 
 void insert_code_block(QTextCursor &cursor, const QString &language)
@@ -61,10 +62,17 @@ bool replace_rule_line(QTextCursor &cursor)
     if (!MarkdownPatterns::rule_line().match(cursor.block().text().trimmed()).hasMatch())
         return false;
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::BlockUnderCursor);
-    cursor.removeSelectedText();
-    cursor.insertHtml(QStringLiteral("<hr>"));
-    cursor.insertBlock();
+    // The marker stays the line's text, so the note keeps what was typed;
+    // the block only shows a rule as well.
+    QTextBlockFormat rule = cursor.blockFormat();
+    rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    cursor.setBlockFormat(rule);
+    // A new block copies the current block's format: without the rule, or a
+    // second rule would follow the cursor.
+    QTextBlockFormat plain = rule;
+    plain.clearProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertBlock(plain);
     cursor.endEditBlock();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QTextCursor;
+class QTextTable;
 
 // The editor's formatting commands as plain edits of a cursor, so they can be
 // checked on a bare QTextDocument. Each leaves `cursor` where the editor's
@@ -19,14 +20,14 @@ void wrap_selection(QTextCursor &cursor, const QString &start, const QString &en
 void toggle_header(QTextCursor &cursor, int level);
 
 // A bordered table, full width, of `rows` × `columns` empty cells.
-void insert_table(QTextCursor &cursor, int rows, int columns);
+QTextTable *insert_table(QTextCursor &cursor, int rows, int columns);
 
 // A fenced code block for `language`, with the cursor on its empty line.
 void insert_code_block(QTextCursor &cursor, const QString &language);
 
-// When the cursor's line is a rule marker ("---", "***", "___"...), replaces
-// it by a horizontal rule and a new line after it, as one undo step, and
-// returns true; otherwise changes nothing.
+// When the cursor's line is a rule marker ("---", "***", "___"...), shows it
+// as a horizontal rule (the marker stays its text) and starts a new, plain
+// line after it, as one undo step, and returns true; otherwise changes nothing.
 bool replace_rule_line(QTextCursor &cursor);
 
 } // namespace FormatCommands

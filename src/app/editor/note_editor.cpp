@@ -5,6 +5,8 @@
 #include "editor/highlighter.h"
 #include "editor/image_cache.h"
 #include "editor/image_objects.h"
+#include "editor/markdown_serializer.h"
+#include "editor/table_objects.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
 #include "theme/themes.h"
@@ -384,6 +386,27 @@ void NoteEditor::clear_image_cache()
 void NoteEditor::render_images(int start, int end)
 {
     ImageObjects::insert_after_links(document(), start, end);
+}
+
+void NoteEditor::render_tables(int start, int end)
+{
+    TableObjects::render_tables(document(), start, end);
+}
+
+void NoteEditor::append_chunk(const QString &chunk)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    const int start = cursor.position();
+    cursor.insertText(chunk);
+    const int end = cursor.position();
+    render_images(start, end);
+    render_tables(start, end);
+}
+
+QString NoteEditor::to_markdown() const
+{
+    return MarkdownSerializer::to_markdown(document());
 }
 
 QVariant NoteEditor::loadResource(int type, const QUrl &name)

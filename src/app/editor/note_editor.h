@@ -74,6 +74,15 @@ public:
 
     // Pictures.
     void render_images(int start = 0, int end = -1);
+
+    // Tables and loading in chunks.
+    void render_tables(int start = 0, int end = -1);
+    // Appends `chunk` as plain text and renders the pictures and tables that
+    // lie wholly inside it.
+    void append_chunk(const QString &chunk);
+
+    // The note as Markdown, as it is to be saved.
+    QString to_markdown() const;
     void update_image_sizes();
     static void clear_image_cache();
     static QImage _process_image_static(const QImage &image);

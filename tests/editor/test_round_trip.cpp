@@ -1,0 +1,229 @@
+#include "editor/note_editor.h"
+#include "editor/table_objects.h"
+#include "storage/file_manager.h"
+
+#include "support/cout_capture.h"
+#include "support/vault_fixture.h"
+
+#include <QDirIterator>
+#include <QTextBlock>
+#include <QTextTable>
+#include <QtTest>
+
+namespace {
+
+constexpr int chunk_size = 10000;
+
+// The load path of the editing pane: the first chunk as the document's
+// text, its pictures and tables rendered, then every further chunk appended.
+void load(NoteEditor &editor, const QString &text)
+{
+    editor.setPlainText(text.left(chunk_size));
+    editor.render_images();
+    editor.render_tables();
+    for (qsizetype at = chunk_size; at < text.size(); at += chunk_size)
+        editor.append_chunk(text.mid(at, chunk_size));
+}
+
+QList<QTextTable *> tables_of(QTextDocument *document)
+{
+    QList<QTextTable *> tables;
+    for (QTextFrame::iterator it = document->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame()))
+            tables << table;
+    }
+    return tables;
+}
+
+void set_cell(QTextTable *table, int row, int column, const QString &text)
+{
+    QTextCursor cursor = table->cellAt(row, column).firstCursorPosition();
+    cursor.setPosition(table->cellAt(row, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+}
+
+bool has_rule(const QTextBlock &block)
+{
+    return block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+}
+
+} // namespace
+
+// Loading a note and writing it back gives the very text that was read, and
+// what the user edits comes back as valid Markdown.
+class TestRoundTrip : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void corpus_data();
+    void corpus();
+    void tablesBecomeTables_data();
+    void tablesBecomeTables();
+    void editedTables_data();
+    void editedTables();
+    void insertedTable();
+    void ruleKeepsItsMarker();
+};
+
+void TestRoundTrip::corpus_data()
+{
+    QTest::addColumn<QString>("file");
+    QDirIterator files(QStringLiteral(NODRA_TEST_DATA_DIR "/round_trip"), {QStringLiteral("*.md")});
+    while (files.hasNext()) {
+        files.next();
+        QTest::newRow(qPrintable(QStringLiteral("nominal: ") + files.fileName())) << files.fileName();
+    }
+}
+
+void TestRoundTrip::corpus()
+{
+    QFETCH(QString, file);
+    FileManager fm(QStringLiteral(NODRA_TEST_DATA_DIR "/round_trip"));
+    const std::optional<QString> text = fm.read_note(file);
+    QVERIFY(text);
+    VaultFixture vault;
+    FileManager store(vault.root());
+    NoteEditor editor(&store);
+    CoutCapture out; // pictures that are not there are reported
+    load(editor, *text);
+    const QString written = editor.to_markdown();
+    if (written != *text) {
+        qsizetype at = 0;
+        while (at < written.size() && at < text->size() && written.at(at) == text->at(at))
+            ++at;
+        QFAIL(qPrintable(QStringLiteral("differs at %1: written \"%2\", read \"%3\"")
+                             .arg(at)
+                             .arg(written.mid(at - 20, 60).replace(QLatin1Char('\n'), QLatin1String("\\n")),
+                                  text->mid(at - 20, 60).replace(QLatin1Char('\n'), QLatin1String("\\n")))));
+    }
+}
+
+// clang-format off
+void TestRoundTrip::tablesBecomeTables_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tables"); // rows x columns, then the cells row by row
+    QTest::newRow("nominal: header, separator and two rows") << "| a | b |\n|---|:---:|\n| 1 | 2 |\n| 3 | 4 |"
+                                                           << "3x2 a|b|1|2|3|4";
+    QTest::newRow("nominal: no separator row") << "| a | b |\n| 1 | 2 |" << "2x2 a|b|1|2";
+    QTest::newRow("robustness: a single pipe line stays text") << "| a | b |" << "";
+    QTest::newRow("robustness: extra and missing cells") << "| a | b |\n|---|---|\n| 1 | 2 | 3 |\n| 4 |"
+                                                         << "3x2 a|b|1|2|4|";
+    QTest::newRow("robustness: a space before the first pipe") << " | a | b |\n|---|---|" << "1x3 |a|b";
+    QTest::newRow("nominal: an escaped pipe stays in its cell") << "| a \\| b | c |\n|---|---|" << "1x2 a | b|c";
+}
+// clang-format on
+
+void TestRoundTrip::tablesBecomeTables()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, tables);
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    load(editor, text);
+    QStringList shapes;
+    for (QTextTable *table : tables_of(editor.document())) {
+        QStringList cells;
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextCursor cursor = table->cellAt(row, column).firstCursorPosition();
+                cursor.setPosition(table->cellAt(row, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                cells << cursor.selectedText();
+                if (row == 0 && !cells.last().isEmpty())
+                    QCOMPARE(table->cellAt(row, column).firstCursorPosition().charFormat().fontWeight(), 700);
+            }
+        }
+        shapes << QStringLiteral("%1x%2 ").arg(table->rows()).arg(table->columns()) + cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(shapes.join(QLatin1Char(' ')), tables);
+    QCOMPARE(editor.to_markdown(), text);
+}
+
+// clang-format off
+void TestRoundTrip::editedTables_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("expected");
+    const QString table = QStringLiteral("antes\n| a | b |\n|:---|---:|\n| 1 | 2 |\ndespués");
+    QTest::newRow("nominal: a cell's text") << table << "cell 1 0 = uno|dos"
+        << "antes\n| a | b |\n| :--- | ---: |\n| uno\\|dos | 2 |\ndespués";
+    QTest::newRow("nominal: a row added") << table << "insert row 2"
+        << "antes\n| a | b |\n| :--- | ---: |\n| 1 | 2 |\n|  |  |\ndespués";
+    QTest::newRow("nominal: a column added keeps the others' alignment") << table << "insert column 1"
+        << "antes\n| a |  | b |\n| :--- | --- | ---: |\n| 1 |  | 2 |\ndespués";
+    QTest::newRow("nominal: a column removed takes its alignment along") << table << "remove column 0"
+        << "antes\n| b |\n| ---: |\n| 2 |\ndespués";
+    QTest::newRow("nominal: a row removed") << table << "remove row 1"
+        << "antes\n| a | b |\n| :--- | ---: |\ndespués";
+    QTest::newRow("nominal: a table without separator gets one") << QStringLiteral("| a | b |\n| 1 | 2 |")
+        << "cell 0 1 = B" << "| a | B |\n| --- | --- |\n| 1 | 2 |";
+}
+// clang-format on
+
+void TestRoundTrip::editedTables()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, edit);
+    QFETCH(QString, expected);
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    load(editor, text);
+    QTextTable *table = tables_of(editor.document()).value(0);
+    QVERIFY(table);
+
+    const QStringList words = edit.split(QLatin1Char(' '));
+    if (words.at(0) == QLatin1String("cell"))
+        set_cell(table, words.at(1).toInt(), words.at(2).toInt(), edit.section(QLatin1String(" = "), 1));
+    else if (edit.startsWith(QLatin1String("insert row")))
+        table->insertRows(words.at(2).toInt(), 1);
+    else if (edit.startsWith(QLatin1String("insert column")))
+        table->insertColumns(words.at(2).toInt(), 1);
+    else if (edit.startsWith(QLatin1String("remove column")))
+        table->removeColumns(words.at(2).toInt(), 1);
+    else
+        table->removeRows(words.at(2).toInt(), 1);
+    QCOMPARE(editor.to_markdown(), expected);
+}
+
+void TestRoundTrip::insertedTable()
+{
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    editor.setPlainText(QStringLiteral("antes\ndespués"));
+    QTextCursor cursor(editor.document()->findBlockByNumber(1));
+    editor.setTextCursor(cursor);
+    editor.insert_table(2, 2);
+    QTextTable *table = editor.textCursor().currentTable();
+    QVERIFY(table);
+    set_cell(table, 0, 0, QStringLiteral("x"));
+    set_cell(table, 1, 1, QStringLiteral("línea 1"));
+    // A table put in the middle of the text stands on lines of its own.
+    QCOMPARE(editor.to_markdown(), QStringLiteral("antes\n| x |  |\n| --- | --- |\n|  | línea 1 |\ndespués"));
+}
+
+void TestRoundTrip::ruleKeepsItsMarker()
+{
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    editor.setPlainText(QStringLiteral("uno\n***"));
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, QStringLiteral("dos"));
+    QTest::keyClick(&editor, Qt::Key_Return);
+
+    QCOMPARE(editor.to_markdown(), QStringLiteral("uno\n***\ndos\n"));
+    const QTextDocument *document = editor.document();
+    QVERIFY(has_rule(document->findBlockByNumber(1)));
+    // No second rule follows the cursor.
+    QVERIFY(!has_rule(document->findBlockByNumber(2)));
+    QVERIFY(!has_rule(document->findBlockByNumber(3)));
+}
+
+QTEST_MAIN(TestRoundTrip)
+#include "test_round_trip.moc"
