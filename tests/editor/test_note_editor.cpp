@@ -7,6 +7,7 @@
 #include "support/format_description.h"
 #include "support/vault_fixture.h"
 
+#include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextTable>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -77,6 +79,9 @@ private Q_SLOTS:
     void editorsWaitingForTheSamePicture();
     void activeLineRehighlightsTwoBlocks();
     void readOnlyHidesEveryMarker();
+    void copyButtons();
+    void copyCodeBlock();
+    void outlineAndHeaderLinks();
 };
 
 void TestNoteEditor::initTestCase()
@@ -407,6 +412,93 @@ void TestNoteEditor::readOnlyHidesEveryMarker()
     QCOMPARE(describe_formats(line), QStringLiteral("..hhbhh.hch"));
     editor.setReadOnly(false);
     QCOMPARE(describe_formats(line), QStringLiteral("..iibii.gcg"));
+}
+
+void TestNoteEditor::copyButtons()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.resize(700, 500);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.setPlainText(QStringLiteral("texto\n```python\na = 1\n```\nmedio\n```sh\nls\n```"));
+
+    auto visible = [&] {
+        QList<QToolButton *> shown;
+        for (QToolButton *button : editor.copy_buttons()) {
+            if (button->isVisibleTo(editor.viewport()))
+                shown << button;
+        }
+        return shown;
+    };
+    QTRY_COMPARE(visible().size(), 2);
+    const QTextDocument *document = editor.document();
+    for (int i = 0; i < 2; ++i) {
+        QToolButton *button = visible().at(i);
+        const QTextBlock fence = document->findBlockByNumber(i == 0 ? 1 : 5);
+        QCOMPARE(button->text(), QStringLiteral("Copy"));
+        QCOMPARE(button->size(), QSize(40, 20));
+        QCOMPARE(button->x(), editor.viewport()->width() - 40 - 15);
+        const QRect line = editor.cursorRect(QTextCursor(fence));
+        QCOMPARE(button->y(), line.top() + (line.height() - 20) / 2);
+        QCOMPARE(button->property("block_position").toInt(), fence.position());
+    }
+
+    // Deleting the first block leaves one button, serving the other block.
+    QTextCursor first(document->findBlockByNumber(1));
+    first.setPosition(document->findBlockByNumber(4).position(), QTextCursor::KeepAnchor);
+    first.removeSelectedText();
+    QTRY_COMPARE(visible().size(), 1);
+    QCOMPARE(document->findBlockByNumber(2).text(), QStringLiteral("```sh"));
+    QCOMPARE(visible().first()->property("block_position").toInt(), document->findBlockByNumber(2).position());
+    QCOMPARE(editor.copy_buttons().size(), 2); // never destroyed
+}
+
+void TestNoteEditor::copyCodeBlock()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.setPlainText(QStringLiteral("```python\na = 1\nb = 2\n```\ndespués"));
+    QTRY_VERIFY(!editor.copy_buttons().isEmpty() && editor.copy_buttons().first()->isVisibleTo(editor.viewport()));
+    QToolButton *button = editor.copy_buttons().first();
+
+    QApplication::clipboard()->clear();
+    button->click();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a = 1\nb = 2"));
+    QCOMPARE(button->text(), QStringLiteral("Copied!"));
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Copy"), 5000);
+}
+
+void TestNoteEditor::outlineAndHeaderLinks()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.resize(600, 400);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.setPlainText(QStringLiteral("\n# Intro\ntexto\n## Detalle"));
+    editor.moveCursor(QTextCursor::Start);
+    editor.generate_toc();
+    QCOMPARE(editor.to_markdown(),
+             QStringLiteral("## Índice\n* [[#Intro]]\n  * [[#Detalle]]\n\n\n# Intro\ntexto\n## Detalle"));
+
+    // A click on a link jumps to its heading; the case of the letters does not matter.
+    const QTextBlock link = editor.document()->findBlockByNumber(2); // "  * [[#Detalle]]"
+    QTextCursor on_link(link);
+    on_link.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 8);
+    const QPoint at = editor.cursorRect(on_link).center();
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(editor.textCursor().block().text(), QStringLiteral("## Detalle"));
+
+    editor.scroll_to_header(QStringLiteral("#intro"));
+    QCOMPARE(editor.textCursor().block().text(), QStringLiteral("# Intro"));
+    editor.scroll_to_header(QStringLiteral("#nada")); // no match: the cursor stays
+    QCOMPARE(editor.textCursor().block().text(), QStringLiteral("# Intro"));
 }
 
 QTEST_MAIN(TestNoteEditor)

@@ -1,11 +1,13 @@
 #include "editor/note_editor.h"
 
 #include "base/log_line.h"
+#include "editor/code_copy_buttons.h"
 #include "editor/format_commands.h"
 #include "editor/highlighter.h"
 #include "editor/image_cache.h"
 #include "editor/image_objects.h"
 #include "editor/markdown_serializer.h"
+#include "editor/outline.h"
 #include "editor/table_objects.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
@@ -61,6 +63,14 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     m_extra_selections_timer.setInterval(0);
     connect(&m_extra_selections_timer, &QTimer::timeout, this, &NoteEditor::update_extra_selections);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, &m_extra_selections_timer, qOverload<>(&QTimer::start));
+    m_copy_buttons = new CodeCopyButtons(this);
+    // Once per pass of the event loop, after the highlighter has given the
+    // changed lines their code states.
+    m_copy_buttons_timer.setSingleShot(true);
+    m_copy_buttons_timer.setInterval(0);
+    connect(&m_copy_buttons_timer, &QTimer::timeout, this, &NoteEditor::update_copy_buttons);
+    connect(this, &QTextEdit::textChanged, &m_copy_buttons_timer, qOverload<>(&QTimer::start));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteEditor::update_copy_buttons_position);
     apply_theme(QStringLiteral("Light"));
 }
 
@@ -69,6 +79,7 @@ NoteEditor::~NoteEditor()
     // Taking the highlighter off clears the document's formats, which would
     // call back into members that are already gone once the destructor ends.
     disconnect(document(), nullptr, this, nullptr);
+    m_copy_buttons_timer.stop();
     disconnect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
     m_highlighter.reset();
 }
@@ -198,6 +209,7 @@ void NoteEditor::resizeEvent(QResizeEvent *event)
     QTextEdit::resizeEvent(event);
     update_margins();
     m_extra_selections_timer.start(); // other lines are on screen now
+    update_copy_buttons_position();
 }
 
 void NoteEditor::showEvent(QShowEvent *event)
@@ -409,6 +421,49 @@ QString NoteEditor::to_markdown() const
     return MarkdownSerializer::to_markdown(document());
 }
 
+void NoteEditor::update_copy_buttons()
+{
+    m_copy_buttons->update_buttons();
+}
+
+void NoteEditor::update_copy_buttons_position()
+{
+    m_copy_buttons->update_positions();
+}
+
+const QList<QToolButton *> &NoteEditor::copy_buttons() const
+{
+    return m_copy_buttons->buttons();
+}
+
+void NoteEditor::generate_toc()
+{
+    const QString outline = Outline::table_of_contents(document());
+    if (!outline.isEmpty())
+        textCursor().insertText(outline);
+}
+
+void NoteEditor::scroll_to_header(const QString &target)
+{
+    const QTextBlock heading = Outline::heading_for(document(), target);
+    if (!heading.isValid())
+        return;
+    setTextCursor(QTextCursor(heading));
+    ensureCursorVisible();
+}
+
+void NoteEditor::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    // A plain click on a header link follows it; a drag that selects text does not.
+    if (event->button() != Qt::LeftButton || textCursor().hasSelection())
+        return;
+    const QTextCursor at = cursorForPosition(event->position().toPoint());
+    const QString target = Outline::header_link_at(at.block().text(), at.positionInBlock());
+    if (!target.isEmpty())
+        scroll_to_header(target);
+}
+
 QVariant NoteEditor::loadResource(int type, const QUrl &name)
 {
     if (type != QTextDocument::ImageResource)
@@ -478,6 +533,7 @@ void NoteEditor::update_extra_selections()
         selections.append(selection);
     }
     setExtraSelections(selections);
+    update_copy_buttons();
 }
 
 void NoteEditor::update_highlighting()

@@ -13,7 +13,9 @@
 
 class FileManager;
 class MarkdownHighlighter;
+class CodeCopyButtons;
 class QMenu;
+class QToolButton;
 
 // The widget in which a note is read and edited. Its document is the note's
 // Markdown source, one block per line; pictures (image objects right after
@@ -83,6 +85,16 @@ public:
 
     // The note as Markdown, as it is to be saved.
     QString to_markdown() const;
+
+    // The "Copy" buttons over the code blocks.
+    void update_copy_buttons();
+    void update_copy_buttons_position();
+    const QList<QToolButton *> &copy_buttons() const;
+
+    // The outline: inserts the table of contents at the cursor; jumps to
+    // the heading a header link names ("#Intro").
+    void generate_toc();
+    void scroll_to_header(const QString &target);
     void update_image_sizes();
     static void clear_image_cache();
     static QImage _process_image_static(const QImage &image);
@@ -111,6 +123,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
@@ -125,6 +138,8 @@ private:
     // The block holding the cursor; its markers stay visible.
     QTextBlock m_active_block;
     QTimer m_extra_selections_timer;
+    QTimer m_copy_buttons_timer;
+    CodeCopyButtons *m_copy_buttons = nullptr;
     QList<int> m_code_lines; // visible code lines the backgrounds were built for
     QColor m_code_bg_applied;
 };

@@ -1,0 +1,106 @@
+#include "editor/code_copy_buttons.h"
+
+#include "editor/highlighter.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const char *const position_property = "block_position";
+
+bool is_code_state(int state)
+{
+    return state > MarkdownHighlighter::text_state && state != MarkdownHighlighter::closing_fence_state;
+}
+
+} // namespace
+
+CodeCopyButtons::CodeCopyButtons(QTextEdit *editor)
+    : QObject(editor)
+    , m_editor(editor)
+{
+}
+
+QList<QTextBlock> CodeCopyButtons::opening_fences(const QTextDocument *document)
+{
+    QList<QTextBlock> fences;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (is_code_state(block.userState()) && block.text().trimmed().startsWith(QLatin1String("```")))
+            fences << block;
+    }
+    return fences;
+}
+
+QString CodeCopyButtons::code_after(const QTextDocument *document, int fence_position)
+{
+    const QTextBlock fence = document->findBlock(fence_position);
+    if (!fence.isValid() || fence.position() != fence_position)
+        return QString();
+    QStringList lines;
+    for (QTextBlock block = fence.next(); block.isValid(); block = block.next()) {
+        const int state = block.userState();
+        if (block.text().trimmed() == QLatin1String("```") || state == MarkdownHighlighter::closing_fence_state
+            || state == MarkdownHighlighter::text_state)
+            break;
+        lines << block.text().remove(QChar::ObjectReplacementCharacter);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CodeCopyButtons::update_buttons()
+{
+    const QList<QTextBlock> fences = opening_fences(m_editor->document());
+    while (m_buttons.size() < fences.size()) {
+        auto *button = new QToolButton(m_editor->viewport());
+        button->setText(QStringLiteral("Copy"));
+        button->setAccessibleName(QStringLiteral("Copiar el bloque de código"));
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QToolButton::clicked, this, [this, button] { copy_code_block(button); });
+        m_buttons << button;
+    }
+    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+        QToolButton *button = m_buttons.at(i);
+        if (i < fences.size()) {
+            button->setProperty(position_property, fences.at(i).position());
+            button->show();
+        } else {
+            button->hide();
+        }
+    }
+    update_positions();
+}
+
+void CodeCopyButtons::update_positions()
+{
+    const QList<QTextBlock> fences = opening_fences(m_editor->document());
+    const int x = m_editor->viewport()->width() - button_width - right_margin;
+    for (qsizetype i = 0; i < fences.size() && i < m_buttons.size(); ++i) {
+        QTextCursor at(fences.at(i));
+        const QRect line = m_editor->cursorRect(at);
+        QToolButton *button = m_buttons.at(i);
+        button->resize(button_width, button_height);
+        button->move(x, line.top() + (line.height() - button_height) / 2);
+        button->setProperty(position_property, fences.at(i).position());
+    }
+}
+
+void CodeCopyButtons::copy_code_block(QToolButton *button)
+{
+    const QTextDocument *document = m_editor->document();
+    const int position = button->property(position_property).toInt();
+    const QTextBlock fence = document->findBlock(position);
+    if (!fence.isValid() || fence.position() != position)
+        return;
+    QGuiApplication::clipboard()->setText(code_after(document, position));
+    button->setText(QStringLiteral("Copied!"));
+    const QPointer<QToolButton> guard(button);
+    QTimer::singleShot(copied_ms, button, [guard] {
+        if (guard)
+            guard->setText(QStringLiteral("Copy"));
+    });
+}
