@@ -5,7 +5,9 @@
 #include "support/cout_capture.h"
 #include "support/vault_fixture.h"
 
+#include <QBuffer>
 #include <QDirIterator>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextTable>
 #include <QtTest>
@@ -64,6 +66,8 @@ private Q_SLOTS:
     void editedTables();
     void insertedTable();
     void ruleKeepsItsMarker();
+    void richPasteBecomesMarkdown();
+    void copyWithinTheEditorKeepsTheMarkdown();
 };
 
 void TestRoundTrip::corpus_data()
@@ -223,6 +227,54 @@ void TestRoundTrip::ruleKeepsItsMarker()
     // No second rule follows the cursor.
     QVERIFY(!has_rule(document->findBlockByNumber(2)));
     QVERIFY(!has_rule(document->findBlockByNumber(3)));
+}
+
+void TestRoundTrip::richPasteBecomesMarkdown()
+{
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    editor.setPlainText(QStringLiteral("antes\n\ndespués"));
+    editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(1)));
+
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    QMimeData pasted;
+    pasted.setHtml(QStringLiteral("<p>Hola <b>negrita</b> y <a href=\"https://ejemplo.es/x\">enlace</a></p>"
+                                  "<ul><li>uno</li><li>dos</li></ul>"
+                                  "<table><tr><th>A</th><th>B</th></tr><tr><td>1</td><td>2|3</td></tr></table>"
+                                  "<p><img src=\"data:image/png;base64,%1\"> fin</p>")
+                       .arg(QString::fromLatin1(png.toBase64())));
+    CoutCapture out;
+    editor.insertFromMimeData(&pasted);
+
+    // What shows is what is saved: the table is a table, the picture a file of the vault.
+    QCOMPARE(tables_of(editor.document()).size(), 1);
+    const QString written = editor.to_markdown();
+    const QRegularExpression expected(QStringLiteral(
+        "^antes\\nHola \\*\\*negrita\\*\\* y \\[enlace\\]\\(https://ejemplo\\.es/x\\)\\n\\n- uno\\n- dos\\n\\n"
+        "\\|A\\|B +\\|\\n\\|-\\|-+\\|\\n\\|1\\|2\\\\\\|3\\|\\n+!\\[Image\\]\\((images/image_\\d+\\.png)\\) fin\\n"
+        "después$"));
+    const QRegularExpressionMatch match = expected.match(written);
+    QVERIFY2(match.hasMatch(), qPrintable(written));
+    QCOMPARE(VaultFixture::read_file(vault.path(match.captured(1))), png);
+}
+
+void TestRoundTrip::copyWithinTheEditorKeepsTheMarkdown()
+{
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    editor.setPlainText(QStringLiteral("**negrita** y `código`\n"));
+    editor.selectAll();
+    editor.copy();
+    editor.moveCursor(QTextCursor::End);
+    editor.paste();
+    QCOMPARE(editor.to_markdown(), QStringLiteral("**negrita** y `código`\n**negrita** y `código`\n"));
 }
 
 QTEST_MAIN(TestRoundTrip)

@@ -37,12 +37,12 @@ bool cursor_contains_image(const QTextCursor &cursor)
     return false;
 }
 
-void insert_after_links(QTextDocument *document, int start, int end)
+int insert_after_links(QTextDocument *document, int start, int end)
 {
     const QString text = document->toPlainText();
     const int stop = end < 0 ? int(text.size()) : std::min(end, int(text.size()));
     if (start >= stop)
-        return;
+        return 0;
     const QString part = text.mid(start, stop - start);
 
     struct Link
@@ -62,7 +62,7 @@ void insert_after_links(QTextDocument *document, int start, int end)
                       m.captured(1).section(QLatin1Char('|'), 0, 0).trimmed()});
     }
     if (links.isEmpty())
-        return;
+        return 0;
     // Latest first, so every insertion leaves the earlier positions valid.
     std::stable_sort(links.begin(), links.end(), [](const Link &a, const Link &b) { return a.begin > b.begin; });
 
@@ -75,6 +75,7 @@ void insert_after_links(QTextDocument *document, int start, int end)
         cursor.insertImage(picture);
     }
     cursor.endEditBlock();
+    return int(links.size());
 }
 
 void resize_all(QTextDocument *document, double scale, int column_width)

@@ -20,8 +20,8 @@ bool cursor_contains_image(const QTextCursor &cursor);
 
 // Puts an image object after every image link ("![alt](target)" and
 // "![[target|size]]") that ends in the text between `start` and `end` (-1:
-// the end of the document), as one undo step.
-void insert_after_links(QTextDocument *document, int start = 0, int end = -1);
+// the end of the document), as one undo step; returns how many it put in.
+int insert_after_links(QTextDocument *document, int start = 0, int end = -1);
 
 // Gives every image object whose picture the document holds a width of its
 // natural width, at most `column_width`, times `scale`, as one undo step.

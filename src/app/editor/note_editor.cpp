@@ -8,6 +8,7 @@
 #include "editor/image_objects.h"
 #include "editor/markdown_serializer.h"
 #include "editor/outline.h"
+#include "editor/rich_paste.h"
 #include "editor/table_objects.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
@@ -342,6 +343,26 @@ bool NoteEditor::canInsertFromMimeData(const QMimeData *source) const
 
 void NoteEditor::insertFromMimeData(const QMimeData *source)
 {
+    // Text copied from an editor of ours (Qt marks its rich text) is already
+    // the note's Markdown: converting it would escape its markers.
+    if (!source->hasImage() && source->hasHtml() && source->html().contains(QLatin1String("qrichtext"))) {
+        insert_pasted_markdown(source->text().remove(QChar::ObjectReplacementCharacter));
+        return;
+    }
+    if (!source->hasImage() && source->hasHtml()) {
+        insert_pasted_markdown(
+            RichPaste::html_to_markdown(source->html(), [this](const QByteArray &bytes, const QString &file_name) {
+                QString absolute;
+                const QString target = store_picture(bytes, file_name, absolute);
+                if (!target.isEmpty()) {
+                    QImage image;
+                    if (image.loadFromData(bytes))
+                        ImageCache::instance().cache_image(absolute, ImageCache::process_image(image));
+                }
+                return target;
+            }));
+        return;
+    }
     if (!source->hasImage()) {
         QTextEdit::insertFromMimeData(source);
         return;
@@ -351,30 +372,48 @@ void NoteEditor::insertFromMimeData(const QMimeData *source)
         insert_pasted_image(image);
 }
 
+QString NoteEditor::store_picture(const QByteArray &bytes, const QString &file_name, QString &absolute)
+{
+    QString relative;
+    try {
+        relative = fm->save_image(bytes, file_name);
+    } catch (const VaultError &error) {
+        log_line(QStringLiteral("Error saving image: %1").arg(error.message()));
+        Q_EMIT status_message(QStringLiteral("No se pudo guardar la imagen: %1").arg(error.message()));
+        return QString();
+    }
+    absolute = QDir(fm->root_path()).filePath(relative);
+    if (current_note_path.isEmpty())
+        return relative;
+    const QString note_folder = QFileInfo(QDir(fm->root_path()).filePath(current_note_path)).path();
+    return QDir(note_folder).relativeFilePath(absolute);
+}
+
+void NoteEditor::insert_pasted_markdown(const QString &markdown)
+{
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    const int start = cursor.position();
+    cursor.insertText(markdown);
+    const int end = cursor.position();
+    cursor.endEditBlock();
+    const int pictures = ImageObjects::insert_after_links(document(), start, end);
+    render_tables(start, end + pictures);
+    ensureCursorVisible();
+}
+
 void NoteEditor::insert_pasted_image(const QImage &image)
 {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    const QString name = pasted_image_name();
-
-    QString relative;
-    try {
-        relative = fm->save_image(png, name);
-    } catch (const VaultError &error) {
-        log_line(QStringLiteral("Error saving image: %1").arg(error.message()));
-        Q_EMIT status_message(QStringLiteral("No se pudo guardar la imagen: %1").arg(error.message()));
+    QString absolute;
+    const QString target = store_picture(png, pasted_image_name(), absolute);
+    if (target.isEmpty())
         return;
-    }
-    const QString absolute = QDir(fm->root_path()).filePath(relative);
     ImageCache::instance().cache_image(absolute, ImageCache::process_image(image));
-
-    QString target = relative;
-    if (!current_note_path.isEmpty()) {
-        const QString note_folder = QFileInfo(QDir(fm->root_path()).filePath(current_note_path)).path();
-        target = QDir(note_folder).relativeFilePath(absolute);
-    }
     QTextCursor cursor = textCursor();
     cursor.insertText(QStringLiteral("![Image](%1)").arg(target));
     QTextImageFormat picture;

@@ -131,6 +131,11 @@ private:
     bool handle_image_deletion(QKeyEvent *event);
     bool handle_rule_line(QKeyEvent *event);
     void insert_pasted_image(const QImage &image);
+    // Converted rich text, with its pictures and tables rendered.
+    void insert_pasted_markdown(const QString &markdown);
+    // Saves a picture into the vault; returns the link target for the current
+    // note and sets `absolute`, or an empty string after telling the user.
+    QString store_picture(const QByteArray &bytes, const QString &file_name, QString &absolute);
 
     // Owned here rather than by the document, so it goes before the members
     // its marker rule reads.
