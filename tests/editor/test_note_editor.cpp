@@ -42,14 +42,18 @@ void save_png(const QString &path, int width, int height)
     QVERIFY(image.save(path, "PNG"));
 }
 
-// Display widths of the image objects, in document order.
+// Display widths of the image objects, in document order: the widths of the
+// pictures the document shows for them.
 QList<int> image_widths(const QTextDocument *document)
 {
     QList<int> widths;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             if (it.fragment().charFormat().isImageFormat())
-                widths << int(it.fragment().charFormat().toImageFormat().width());
+                widths << qvariant_cast<QImage>(
+                              document->resource(QTextDocument::ImageResource,
+                                                 QUrl(it.fragment().charFormat().toImageFormat().name())))
+                              .width();
         }
     }
     return widths;

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void ruleKeepsItsMarker();
     void richPasteBecomesMarkdown();
     void copyWithinTheEditorKeepsTheMarkdown();
+    void renderingIsNoEdit();
+    void formattingKeepsPictures();
 };
 
 void TestRoundTrip::corpus_data()
@@ -275,6 +277,79 @@ void TestRoundTrip::copyWithinTheEditorKeepsTheMarkdown()
     editor.moveCursor(QTextCursor::End);
     editor.paste();
     QCOMPARE(editor.to_markdown(), QStringLiteral("**negrita** y `código`\n**negrita** y `código`\n"));
+}
+
+int image_objects(const QTextDocument *document)
+{
+    int count = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
+            count += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+    }
+    return count;
+}
+
+void TestRoundTrip::renderingIsNoEdit()
+{
+    VaultFixture vault;
+    QImage wide(2000, 40, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    QDir().mkpath(vault.path(QStringLiteral("images")));
+    QVERIFY(wide.save(vault.path(QStringLiteral("images/ancha.png"))));
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    editor.document()->setBaseUrl(QUrl::fromLocalFile(vault.root() + QLatin1Char('/')));
+    editor.resize(900, 600);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+
+    QString note = QStringLiteral("# Nota\n![foto](images/ancha.png)\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    note += QString(chunk_size, QLatin1Char('x')) + QStringLiteral("\n| c | d |\n| 3 | 4 |\n");
+    load(editor, note);
+    auto untouched = [&] { return !editor.document()->isUndoAvailable() && !editor.document()->isModified(); };
+    QVERIFY(untouched());
+
+    // The picture arrives, zooms and a theme change: still nothing to undo or save.
+    QTRY_COMPARE(qvariant_cast<QImage>(editor.document()->resource(QTextDocument::ImageResource,
+                                                                   QUrl(QStringLiteral("images/ancha.png"))))
+                     .width(),
+                 800);
+    editor.textZoomIn();
+    editor.imageZoomIn();
+    editor.apply_theme(QStringLiteral("Dark"));
+    QVERIFY(untouched());
+    QCOMPARE(editor.to_markdown(), note);
+
+    // Typing is an edit; a picture size change in between does not get in
+    // the way of undoing it.
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&editor, QStringLiteral("fin"));
+    QVERIFY(editor.document()->isModified());
+    editor.imageZoomOut();
+    editor.undo();
+    QCOMPARE(editor.to_markdown(), note);
+}
+
+void TestRoundTrip::formattingKeepsPictures()
+{
+    VaultFixture vault;
+    FileManager fm(vault.root());
+    NoteEditor editor(&fm);
+    CoutCapture out; // the picture is not in the vault
+    editor.setPlainText(QStringLiteral("a ![i](images/p.png) b"));
+    editor.render_images();
+    QCOMPARE(image_objects(editor.document()), 1);
+
+    editor.selectAll();
+    editor.toggle_bold();
+    QCOMPARE(image_objects(editor.document()), 1);
+    QCOMPARE(editor.to_markdown(), QStringLiteral("**a ![i](images/p.png) b**"));
+    editor.toggle_header(2);
+    QCOMPARE(image_objects(editor.document()), 1);
+    QCOMPARE(editor.to_markdown(), QStringLiteral("## **a ![i](images/p.png) b**"));
+    editor.selectAll();
+    editor.toggle_bold(); // the selection now starts with "## ": wrapped again
+    QCOMPARE(image_objects(editor.document()), 1);
 }
 
 QTEST_MAIN(TestRoundTrip)

@@ -12,32 +12,56 @@ namespace FormatCommands {
 void wrap_selection(QTextCursor &cursor, const QString &start, const QString &end_marker)
 {
     const QString end = end_marker.isNull() ? start : end_marker;
-    if (cursor.hasSelection()) {
-        const QString text = cursor.selectedText();
-        if (text.startsWith(start) && text.endsWith(end) && text.size() >= start.size() + end.size())
-            cursor.insertText(text.mid(start.size(), text.size() - start.size() - end.size()));
-        else
-            cursor.insertText(start + text + end);
+    if (!cursor.hasSelection()) {
+        cursor.insertText(start + end);
+        cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, int(end.size()));
         return;
     }
-    cursor.insertText(start + end);
-    cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, int(end.size()));
+    // Only the markers are inserted or removed: the text between them, and
+    // any picture in it, is never retyped.
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    const QString text = cursor.selectedText();
+    QTextCursor edit(cursor.document());
+    edit.beginEditBlock();
+    if (text.startsWith(start) && text.endsWith(end) && text.size() >= start.size() + end.size()) {
+        edit.setPosition(to - int(end.size()));
+        edit.setPosition(to, QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+        edit.setPosition(from);
+        edit.setPosition(from + int(start.size()), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+        cursor.setPosition(to - int(start.size() + end.size()));
+    } else {
+        edit.setPosition(to);
+        edit.insertText(end);
+        edit.setPosition(from);
+        edit.insertText(start);
+        cursor.setPosition(to + int(start.size() + end.size()));
+    }
+    edit.endEditBlock();
 }
 
 void toggle_header(QTextCursor &cursor, int level)
 {
-    // Select the line's text alone, without the separator before it.
-    cursor.setPosition(cursor.block().position());
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    const QString line = cursor.selectedText();
+    // Only the line's hashes change, so a picture on the line stays.
+    const QTextBlock block = cursor.block();
+    const QString line = block.text();
     const QString hashes(level, QLatin1Char('#'));
     const QRegularExpressionMatch match = MarkdownPatterns::heading_command().match(line);
-    if (!match.hasMatch())
-        cursor.insertText(hashes + QLatin1Char(' ') + line);
-    else if (match.capturedLength(1) == level)
-        cursor.insertText(match.captured(2));
-    else
-        cursor.insertText(hashes + QLatin1Char(' ') + match.captured(2));
+    QTextCursor edit(block);
+    edit.beginEditBlock();
+    if (!match.hasMatch()) {
+        edit.insertText(hashes + QLatin1Char(' '));
+    } else {
+        edit.setPosition(block.position() + int(match.capturedStart(2)), QTextCursor::KeepAnchor);
+        if (match.capturedLength(1) == level)
+            edit.removeSelectedText();
+        else
+            edit.insertText(hashes + QLatin1Char(' '));
+    }
+    edit.endEditBlock();
+    cursor.setPosition(edit.position());
 }
 
 QTextTable *insert_table(QTextCursor &cursor, int rows, int columns)

@@ -3,7 +3,6 @@
 #include "markdown/markdown_patterns.h"
 
 #include <QDir>
-#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -76,30 +75,6 @@ int insert_after_links(QTextDocument *document, int start, int end)
     }
     cursor.endEditBlock();
     return int(links.size());
-}
-
-void resize_all(QTextDocument *document, double scale, int column_width)
-{
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
-                continue;
-            QTextImageFormat format = fragment.charFormat().toImageFormat();
-            const QImage picture
-                = qvariant_cast<QImage>(document->resource(QTextDocument::ImageResource, QUrl(format.name())));
-            if (picture.isNull())
-                continue;
-            const double width = std::min(picture.width() * scale, column_width * scale);
-            format.setWidth(int(width));
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(format);
-        }
-    }
-    cursor.endEditBlock();
 }
 
 } // namespace ImageObjects

@@ -23,8 +23,4 @@ bool cursor_contains_image(const QTextCursor &cursor);
 // the end of the document), as one undo step; returns how many it put in.
 int insert_after_links(QTextDocument *document, int start = 0, int end = -1);
 
-// Gives every image object whose picture the document holds a width of its
-// natural width, at most `column_width`, times `scale`, as one undo step.
-void resize_all(QTextDocument *document, double scale, int column_width);
-
 } // namespace ImageObjects

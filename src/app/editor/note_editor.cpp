@@ -32,6 +32,34 @@
 
 namespace {
 
+// Rendering a note (pictures after their links, tables, appended chunks) is
+// not an edit of the user's: it stays out of the undo history and leaves the
+// modified flag as it was. Qt empties the undo history when it is turned off,
+// so this is for loading, before the user has anything to undo.
+class RenderingEdit
+{
+public:
+    explicit RenderingEdit(QTextDocument *document)
+        : m_document(document)
+        , m_modified(document->isModified())
+        , m_undo(document->isUndoRedoEnabled())
+    {
+        document->setUndoRedoEnabled(false);
+    }
+    ~RenderingEdit()
+    {
+        m_document->setUndoRedoEnabled(m_undo);
+        m_document->setModified(m_modified);
+    }
+    RenderingEdit(const RenderingEdit &) = delete;
+    RenderingEdit &operator=(const RenderingEdit &) = delete;
+
+private:
+    QTextDocument *m_document;
+    bool m_modified;
+    bool m_undo;
+};
+
 bool ask_before_deleting_images(QWidget *parent)
 {
     return QMessageBox::question(
@@ -56,6 +84,9 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(Qt::LeftToRight);
     document()->setDefaultTextOption(option);
+    // Every new text (setPlainText makes a new root frame) starts without
+    // a margin, so applying a theme never has to change the frame.
+    document()->setDocumentMargin(0);
     m_highlighter = std::make_unique<MarkdownHighlighter>(
         document(), [this](const QTextBlock &block) { return block == m_active_block && !isReadOnly(); });
     connect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
@@ -169,9 +200,13 @@ void NoteEditor::apply_theme(const QString &theme, const std::optional<QString> 
     QFont editor_font = font();
     editor_font.setPointSize(current_font_size);
     setFont(editor_font);
+    // Changing the root frame is an edit of the document (an undo step, the
+    // modified flag): only when it is not as wanted already.
     QTextFrameFormat root = document()->rootFrame()->frameFormat();
-    root.setMargin(0);
-    document()->rootFrame()->setFrameFormat(root);
+    if (root.margin() != 0) {
+        root.setMargin(0);
+        document()->rootFrame()->setFrameFormat(root);
+    }
     update_extra_selections();
 }
 
@@ -436,16 +471,19 @@ void NoteEditor::clear_image_cache()
 
 void NoteEditor::render_images(int start, int end)
 {
+    const RenderingEdit quiet(document());
     ImageObjects::insert_after_links(document(), start, end);
 }
 
 void NoteEditor::render_tables(int start, int end)
 {
+    const RenderingEdit quiet(document());
     TableObjects::render_tables(document(), start, end);
 }
 
 void NoteEditor::append_chunk(const QString &chunk)
 {
+    const RenderingEdit quiet(document());
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     const int start = cursor.position();
@@ -510,7 +548,7 @@ QVariant NoteEditor::loadResource(int type, const QUrl &name)
     const QString key = ImageObjects::image_key(name);
     ImageCache &cache = ImageCache::instance();
     if (cache.contains(key))
-        return cache.image(key);
+        return display_image(cache.image(key));
     // Every editor that asks is told when the picture arrives, also when
     // another editor started the load (the cache starts it only once).
     cache.request(key, fm ? fm->root_path() : QString(), this,
@@ -518,10 +556,18 @@ QVariant NoteEditor::loadResource(int type, const QUrl &name)
     return ImageCache::placeholder(current_theme);
 }
 
+QImage NoteEditor::display_image(const QImage &image) const
+{
+    if (image.isNull())
+        return image;
+    const int width = std::max(1, int(std::min(image.width(), column_width) * image_scale));
+    return width == image.width() ? image : image.scaledToWidth(width, Qt::SmoothTransformation);
+}
+
 void NoteEditor::_on_image_loaded(const QString &path, const QImage &image)
 {
-    document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(path), image);
-    document()->addResource(QTextDocument::ImageResource, QUrl(path), image);
+    document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(path), display_image(image));
+    document()->addResource(QTextDocument::ImageResource, QUrl(path), display_image(image));
     viewport()->update();
     update_image_sizes();
     document()->markContentsDirty(0, document()->characterCount());
@@ -533,7 +579,26 @@ void NoteEditor::_on_image_loaded(const QString &path, const QImage &image)
 
 void NoteEditor::update_image_sizes()
 {
-    ImageObjects::resize_all(document(), image_scale, column_width);
+    // Pictures are sized by the images the document holds, not by their
+    // formats: resizing them is then no edit, never an undo step and never a
+    // reason to save the note.
+    const ImageCache &cache = ImageCache::instance();
+    QSet<QString> names;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                names.insert(format.toImageFormat().name());
+        }
+    }
+    for (const QString &name : std::as_const(names)) {
+        // The document looks resources up by the name resolved against its base.
+        const QUrl url = document()->baseUrl().resolved(QUrl(name));
+        const QString key = ImageObjects::image_key(url);
+        if (cache.contains(key))
+            document()->addResource(QTextDocument::ImageResource, url, display_image(cache.image(key)));
+    }
+    document()->markContentsDirty(0, document()->characterCount());
 }
 
 // ---- Code-block backgrounds and the active line ----------------------------------

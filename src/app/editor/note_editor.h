@@ -128,6 +128,8 @@ protected:
 
 private:
     void _on_image_loaded(const QString &path, const QImage &image);
+    // A picture as shown: at most the column's width, times the image zoom.
+    QImage display_image(const QImage &image) const;
     bool handle_image_deletion(QKeyEvent *event);
     bool handle_rule_line(QKeyEvent *event);
     void insert_pasted_image(const QImage &image);
