@@ -7,6 +7,7 @@
 #include "support/format_description.h"
 #include "support/vault_fixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QToolButton>
 #include <QtTest>
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void activeLineRehighlightsTwoBlocks();
     void readOnlyHidesEveryMarker();
     void copyButtons();
+    void codeBackgrounds();
+    void themeChangeKeepsTheView();
     void copyCodeBlock();
     void outlineAndHeaderLinks();
 };
@@ -457,6 +461,62 @@ void TestNoteEditor::copyButtons()
     QCOMPARE(document->findBlockByNumber(2).text(), QStringLiteral("```sh"));
     QCOMPARE(visible().first()->property("block_position").toInt(), document->findBlockByNumber(2).position());
     QCOMPARE(editor.copy_buttons().size(), 2); // never destroyed
+}
+
+void TestNoteEditor::codeBackgrounds()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.resize(400, 400);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const QString long_line = QStringLiteral("print('%1')")
+                                  .arg(QString(60, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("ab ")));
+    editor.setPlainText(QStringLiteral("texto\n```python\n") + long_line + QStringLiteral("\n```\nfin"));
+    editor.update_extra_selections();
+
+    // Every visual line of the wrapped code line is tinted, to the right edge.
+    const QTextBlock code = editor.document()->findBlockByNumber(2);
+    QVERIFY(code.layout()->lineCount() > 1);
+    QCOMPARE(editor.extraSelections().size(), 2 + code.layout()->lineCount());
+    const QImage shot = editor.viewport()->grab().toImage();
+    const QTextLine last_line = code.layout()->lineAt(code.layout()->lineCount() - 1);
+    const int y = int(editor.document()->documentLayout()->blockBoundingRect(code).top() + last_line.y()
+                      + last_line.height() / 2)
+        - editor.verticalScrollBar()->value();
+    QCOMPARE(shot.pixelColor(shot.width() - 3, y), editor.code_bg_color);
+
+    // A note of the same shape: the tint follows the new text.
+    editor.setPlainText(QStringLiteral("texto\n```python\nb = 1\n```\nfin"));
+    editor.update_extra_selections();
+    QList<int> tinted;
+    for (const QTextEdit::ExtraSelection &selection : editor.extraSelections())
+        tinted << selection.cursor.blockNumber();
+    QCOMPARE(tinted, (QList<int>{1, 2, 3}));
+}
+
+void TestNoteEditor::themeChangeKeepsTheView()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.resize(600, 400);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QString note;
+    for (int i = 0; i < 30000; ++i)
+        note += QStringLiteral("línea %1 con **negrita** y `código`\n").arg(i);
+    editor.setPlainText(note);
+    QScrollBar *bar = editor.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int where = bar->value();
+    QVERIFY(where > 0);
+
+    editor.apply_theme(QStringLiteral("Dark"));
+    QCOMPARE(bar->value(), where);
+    editor.setReadOnly(true);
+    QCOMPARE(bar->value(), where);
 }
 
 void TestNoteEditor::copyCodeBlock()

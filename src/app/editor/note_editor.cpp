@@ -25,6 +25,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QTimer>
 
@@ -125,7 +126,16 @@ void NoteEditor::setReadOnly(bool read_only)
 {
     QTextEdit::setReadOnly(read_only);
     // Which markers are hidden depends on the mode.
-    m_highlighter->rehighlight_document();
+    rehighlight_keeping_view([this] { m_highlighter->rehighlight_document(); });
+}
+
+void NoteEditor::rehighlight_keeping_view(const std::function<void()> &rehighlight)
+{
+    // Re-highlighting a whole note parks the layout, which throws a long
+    // note's view to the top: the reader stays where they were.
+    const int position = verticalScrollBar()->value();
+    rehighlight();
+    verticalScrollBar()->setValue(position);
 }
 
 // ---- Formatting commands ------------------------------------------------------
@@ -186,7 +196,10 @@ void NoteEditor::insert_code_block(const QString &language)
 void NoteEditor::apply_theme(const QString &theme, const std::optional<QString> &editor_bg,
                              const std::optional<QString> &text_color, const std::optional<QString> &global_bg)
 {
+    const bool new_look = theme != current_theme;
     current_theme = theme;
+    if (new_look)
+        rehighlight_keeping_view([this, &theme] { m_highlighter->set_theme(theme); });
     if (editor_bg)
         current_editor_bg = editor_bg;
     if (text_color)
@@ -608,32 +621,42 @@ void NoteEditor::update_extra_selections()
     // Only the lines on screen get their background (the list is rebuilt on
     // scrolling and resizing): Qt walks every extra selection for every line
     // it paints, so one per code line of a long note made each repaint slow.
-    // Most edits leave the visible code lines as they were, and the
-    // selections' cursors follow the text by themselves: nothing to rebuild.
+    // A selection's cursor follows the text by itself, so most edits leave
+    // the list as it is; it is rebuilt when other lines are code, when a line
+    // wraps differently, or when a cursor no longer sits where its line starts
+    // (new text of the same shape).
     const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
     const QTextBlock last = cursorForPosition(QPoint(0, viewport()->height())).block();
-    QList<int> code_lines;
+    QList<int> starts; // the document position of each visual code line
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (block.userState() > 0)
-            code_lines.append(block.blockNumber());
+        if (block.userState() > 0) {
+            // A full-width selection with a collapsed cursor tints the visual
+            // line holding the cursor: one per line of a wrapped code line.
+            const QTextLayout *layout = block.layout();
+            const int lines = layout ? std::max(1, layout->lineCount()) : 1;
+            for (int line = 0; line < lines; ++line)
+                starts.append(block.position() + (line == 0 ? 0 : layout->lineAt(line).textStart()));
+        }
         if (block == last)
             break;
     }
-    if (code_lines == m_code_lines && m_code_bg_applied == code_bg_color)
+    QList<int> applied;
+    for (const ExtraSelection &selection : extraSelections())
+        applied.append(selection.cursor.position());
+    if (starts == applied && m_code_bg_applied == code_bg_color)
         return;
-    m_code_lines = code_lines;
     m_code_bg_applied = code_bg_color;
 
     QList<ExtraSelection> selections;
-    selections.reserve(code_lines.size());
-    for (const int number : std::as_const(code_lines)) {
-        const QTextBlock block = document()->findBlockByNumber(number);
+    selections.reserve(starts.size());
+    for (const int start : std::as_const(starts)) {
         ExtraSelection selection;
         selection.format.setBackground(code_bg_color);
         selection.format.setProperty(QTextFormat::FullWidthSelection, true);
         // Qt paints a full-width selection across the viewport only for a
         // collapsed cursor; over the line's text it would stop at the last character.
-        selection.cursor = QTextCursor(block);
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(start);
         selections.append(selection);
     }
     setExtraSelections(selections);

@@ -132,6 +132,7 @@ private:
     QImage display_image(const QImage &image) const;
     bool handle_image_deletion(QKeyEvent *event);
     bool handle_rule_line(QKeyEvent *event);
+    void rehighlight_keeping_view(const std::function<void()> &rehighlight);
     void insert_pasted_image(const QImage &image);
     // Converted rich text, with its pictures and tables rendered.
     void insert_pasted_markdown(const QString &markdown);
@@ -147,6 +148,5 @@ private:
     QTimer m_extra_selections_timer;
     QTimer m_copy_buttons_timer;
     CodeCopyButtons *m_copy_buttons = nullptr;
-    QList<int> m_code_lines; // visible code lines the backgrounds were built for
     QColor m_code_bg_applied;
 };
