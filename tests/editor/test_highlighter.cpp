@@ -65,6 +65,7 @@ void TestHighlighter::markers_data()
     QTest::newRow("nominal: header link") << "[[#Intro]]" << "hhuuuuuuhh" << "gguuuuuugg";
     QTest::newRow("nominal: inline code") << "a `x` b" << "..hch.." << "..gcg..";
     QTest::newRow("nominal: highlight") << "==ok==" << "hhmmhh" << "ggmmgg";
+    QTest::newRow("nominal: a rule marker stays, gray") << "***" << "ggg" << "ggg";
 }
 // clang-format on
 

@@ -195,8 +195,12 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
         set_format(0, length, m_fence_format);
         return state;
     }
-    if (current == text_state)
+    if (current == text_state) {
+        // A rule's marker ("***", "---") is no emphasis: it stays as typed, gray.
+        if (MarkdownPatterns::rule_line().match(text.trimmed()).hasMatch())
+            set_format(0, length, m_gray_format);
         return text_state;
+    }
     if (text.trimmed() == fence) {
         set_format(0, length, m_fence_format);
         return closing_fence_state;

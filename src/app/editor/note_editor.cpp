@@ -250,7 +250,15 @@ void NoteEditor::imageZoomOut()
 void NoteEditor::update_margins()
 {
     const int side = width() > column_width ? (width() - column_width) / 2 : 30;
-    setViewportMargins(side, 20, side, 20);
+    const QMargins margins(side, 20, side, 20);
+    if (viewportMargins() == margins)
+        return;
+    setViewportMargins(margins);
+    // The text was laid out for the viewport's old width: without a new
+    // layout, tables and long lines run past the right edge.
+    const LineWrapMode mode = lineWrapMode();
+    setLineWrapMode(mode == NoWrap ? WidgetWidth : NoWrap);
+    setLineWrapMode(mode);
 }
 
 void NoteEditor::resizeEvent(QResizeEvent *event)

@@ -1,0 +1,97 @@
+// Times loading a note full of pipe tables into the note editor, against the
+// same note with its tables as plain text (every "|" replaced), through the
+// chunked load path in the same run: the ratio is what turning tables into
+// real tables costs. Also reports the longest single step of the load (one
+// chunk appended and rendered), which is how long the window stays frozen.
+//
+// Usage: bench_tables [kilobytes] [rounds]
+
+#include "editor/note_editor.h"
+#include "storage/file_manager.h"
+
+#include "bench_timing.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int chunk_size = 10000;
+
+QString note_with_tables(int kilobytes)
+{
+    QString text;
+    int n = 0;
+    while (text.size() < kilobytes * 1024) {
+        text += QStringLiteral("## Sección %1\n\nUn párrafo de texto normal con **negrita** y `código`.\n\n").arg(n);
+        text += QStringLiteral("| Nombre | Valor | Nota |\n|:---|---:|:---:|\n");
+        for (int row = 0; row < 3; ++row)
+            text += QStringLiteral("| fila %1 | %2 | *ok* |\n").arg(row).arg(n * 10 + row);
+        text += QLatin1Char('\n');
+        ++n;
+    }
+    return text;
+}
+
+struct Load
+{
+    double total_ms = 0;
+    double longest_step_ms = 0;
+};
+
+Load load(const QString &text)
+{
+    QTemporaryDir vault;
+    FileManager fm(vault.path());
+    NoteEditor editor(&fm);
+    editor.resize(900, 700);
+    editor.show();
+    QCoreApplication::processEvents();
+    Load result;
+    result.total_ms = time_ms([&] {
+        result.longest_step_ms = time_ms([&] {
+            editor.setPlainText(text.left(chunk_size));
+            editor.render_images();
+            editor.render_tables();
+        });
+        for (qsizetype at = chunk_size; at < text.size(); at += chunk_size) {
+            const double step = time_ms([&] {
+                editor.append_chunk(text.mid(at, chunk_size));
+                QCoreApplication::processEvents();
+            });
+            result.longest_step_ms = std::max(result.longest_step_ms, step);
+        }
+    });
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int kilobytes = argc > 1 ? std::atoi(argv[1]) : 1024;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const QString tables = note_with_tables(kilobytes);
+    const QString plain = QString(tables).replace(QLatin1Char('|'), QChar(0x00A6));
+    std::printf("note: %lld characters, %lld tables\n", static_cast<long long>(tables.size()),
+                static_cast<long long>(tables.count(QStringLiteral("|:---|"))));
+
+    std::vector<double> with_tables;
+    std::vector<double> as_text;
+    double longest = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const Load t = load(tables);
+        with_tables.push_back(t.total_ms);
+        longest = std::max(longest, t.longest_step_ms);
+        as_text.push_back(load(plain).total_ms);
+    }
+    const double ratio = median(with_tables) / median(as_text);
+    std::printf("load with tables: %.0f ms, as text: %.0f ms, ratio %.2f (budget 2.0)\n", median(with_tables),
+                median(as_text), ratio);
+    std::printf("longest load step with tables: %.1f ms (budget 50)\n", longest);
+    return 0;
+}
