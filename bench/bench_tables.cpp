@@ -26,7 +26,11 @@ QString note_with_tables(int kilobytes)
     QString text;
     int n = 0;
     while (text.size() < kilobytes * 1024) {
-        text += QStringLiteral("## Sección %1\n\nUn párrafo de texto normal con **negrita** y `código`.\n\n").arg(n);
+        text += QStringLiteral("## Sección %1\n\n").arg(n);
+        // About 1.9 KB per section: 556 tables in 1 MB, as in the notes that were measured.
+        for (int line = 0; line < 20; ++line)
+            text += QStringLiteral("Un párrafo de texto normal con **negrita** y `código` para rellenar.\n");
+        text += QLatin1Char('\n');
         text += QStringLiteral("| Nombre | Valor | Nota |\n|:---|---:|:---:|\n");
         for (int row = 0; row < 3; ++row)
             text += QStringLiteral("| fila %1 | %2 | *ok* |\n").arg(row).arg(n * 10 + row);

@@ -504,14 +504,24 @@ void NoteEditor::render_tables(int start, int end)
 
 void NoteEditor::append_chunk(const QString &chunk)
 {
+    // The chunk is rendered in a document of its own, where no layout runs,
+    // and goes in as one piece: every table made in the editor's document
+    // would make Qt lay the text out again.
+    QTextDocument chunk_document;
+    chunk_document.setUndoRedoEnabled(false);
+    QTextCursor(&chunk_document).insertText(chunk);
+    ImageObjects::insert_after_links(&chunk_document);
+    // A line the chunk boundary cut is no table line: its first part is
+    // already text in the editor.
+    if (document()->lastBlock().text().isEmpty())
+        TableObjects::render_tables(&chunk_document);
+    else if (chunk_document.blockCount() > 1)
+        TableObjects::render_tables(&chunk_document, chunk_document.firstBlock().next().position());
+
     const RenderingEdit quiet(document());
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    const int start = cursor.position();
-    cursor.insertText(chunk);
-    const int end = cursor.position();
-    render_images(start, end);
-    render_tables(start, end);
+    cursor.insertFragment(QTextDocumentFragment(&chunk_document));
 }
 
 QString NoteEditor::to_markdown() const
