@@ -28,10 +28,15 @@ CodeCopyButtons::CodeCopyButtons(QTextEdit *editor)
 
 QList<QTextBlock> CodeCopyButtons::opening_fences(const QTextDocument *document)
 {
+    // Runs on every edit of long notes: a fence can only be the first code
+    // line after a line that is not code, so the text is read only there.
     QList<QTextBlock> fences;
+    int previous = MarkdownHighlighter::text_state;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (is_code_state(block.userState()) && block.text().trimmed().startsWith(QLatin1String("```")))
+        const int state = block.userState();
+        if (is_code_state(state) && !is_code_state(previous) && block.text().trimmed().startsWith(QLatin1String("```")))
             fences << block;
+        previous = state;
     }
     return fences;
 }
@@ -63,29 +68,43 @@ void CodeCopyButtons::update_buttons()
         connect(button, &QToolButton::clicked, this, [this, button] { copy_code_block(button); });
         m_buttons << button;
     }
+    // A long note has thousands of buttons: only what changes is touched.
     for (qsizetype i = 0; i < m_buttons.size(); ++i) {
         QToolButton *button = m_buttons.at(i);
-        if (i < fences.size()) {
-            button->setProperty(position_property, fences.at(i).position());
-            button->show();
-        } else {
-            button->hide();
-        }
+        const bool wanted = i < fences.size();
+        if (button->isHidden() == wanted)
+            button->setVisible(wanted);
     }
-    update_positions();
+    update_positions(fences);
 }
 
 void CodeCopyButtons::update_positions()
 {
-    const QList<QTextBlock> fences = opening_fences(m_editor->document());
+    update_positions(opening_fences(m_editor->document()));
+}
+
+void CodeCopyButtons::update_positions(const QList<QTextBlock> &fences)
+{
     const int x = m_editor->viewport()->width() - button_width - right_margin;
+    // Only fences on screen are measured: asking where a line far below is
+    // would make Qt lay out the whole note down to it. The others wait above
+    // the viewport until scrolling brings their line into view.
+    const int first = m_editor->cursorForPosition(QPoint(0, 0)).block().blockNumber();
+    const int last = m_editor->cursorForPosition(QPoint(0, m_editor->viewport()->height())).block().blockNumber();
     for (qsizetype i = 0; i < fences.size() && i < m_buttons.size(); ++i) {
-        QTextCursor at(fences.at(i));
-        const QRect line = m_editor->cursorRect(at);
+        const QTextBlock &fence = fences.at(i);
         QToolButton *button = m_buttons.at(i);
-        button->resize(button_width, button_height);
-        button->move(x, line.top() + (line.height() - button_height) / 2);
-        button->setProperty(position_property, fences.at(i).position());
+        if (button->size() != QSize(button_width, button_height))
+            button->resize(button_width, button_height);
+        if (button->property(position_property).toInt() != fence.position())
+            button->setProperty(position_property, fence.position());
+        QPoint place(x, -2 * button_height);
+        if (fence.blockNumber() >= first && fence.blockNumber() <= last) {
+            const QRect line = m_editor->cursorRect(QTextCursor(fence));
+            place.setY(line.top() + (line.height() - button_height) / 2);
+        }
+        if (button->pos() != place)
+            button->move(place);
     }
 }
 

@@ -41,6 +41,8 @@ public:
     static QString code_after(const QTextDocument *document, int fence_position);
 
 private:
+    void update_positions(const QList<QTextBlock> &fences);
+
     QTextEdit *m_editor;
     QList<QToolButton *> m_buttons;
 };
