@@ -59,7 +59,8 @@ QString CodeCopyButtons::code_after(const QTextDocument *document, int fence_pos
 
 void CodeCopyButtons::update_buttons()
 {
-    const QList<QTextBlock> fences = opening_fences(m_editor->document());
+    m_fences = opening_fences(m_editor->document());
+    const QList<QTextBlock> &fences = m_fences;
     while (m_buttons.size() < fences.size()) {
         auto *button = new QToolButton(m_editor->viewport());
         button->setText(QStringLiteral("Copy"));
@@ -80,7 +81,11 @@ void CodeCopyButtons::update_buttons()
 
 void CodeCopyButtons::update_positions()
 {
-    update_positions(opening_fences(m_editor->document()));
+    // Scrolling and resizing move no fence: the list of the last update
+    // serves, less any block an edit since then removed (the edit's own
+    // update follows on the next pass of the event loop).
+    m_fences.removeIf([](const QTextBlock &fence) { return !fence.isValid(); });
+    update_positions(m_fences);
 }
 
 void CodeCopyButtons::update_positions(const QList<QTextBlock> &fences)

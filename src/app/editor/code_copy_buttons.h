@@ -45,4 +45,5 @@ private:
 
     QTextEdit *m_editor;
     QList<QToolButton *> m_buttons;
+    QList<QTextBlock> m_fences; // as found by the last update_buttons()
 };
