@@ -1,9 +1,8 @@
 // Times loading, highlighting, typing and moving the cursor in the note editor
-// (with its Markdown highlighter) on a 5 MB note, next to a plain QTextEdit
-// that holds the same text, loaded the same way, in the same run: what Qt's
-// text layout costs by itself is the floor, and the gap above it is ours.
-// A few settings are then tried on the bench's own widgets, to show which
-// changes would pay off before anyone touches the editor.
+// (with its Markdown highlighter) on a 5 MB and a 1 MB note, next to a plain
+// QTextEdit with a fixed left-to-right direction that holds the same text,
+// loaded the same way, in the same run: what Qt's text layout costs by itself
+// is the floor, and the gap above it is ours.
 //
 // Usage: bench_editor [megabytes] [keystrokes]
 //        bench_editor --profile-start|--profile-end [--plain] [megabytes] [keystrokes]
@@ -50,9 +49,12 @@
 namespace {
 
 constexpr int chunk_size = 10000;
-constexpr double end_budget_ms = 16.0;
-constexpr double start_budget_ms = 33.0;
-constexpr qint64 line_change_budget = 2;
+constexpr double frame_budget_ms = 16.0;
+constexpr double repaint_budget_ms = 8.0;
+constexpr double start_ratio_budget = 1.2; // typing at the start, against the reference
+constexpr double line_ratio_budget = 1.2; // a line change, against typing at the start
+constexpr double small_note_megabytes = 1.0;
+constexpr qint64 line_change_blocks = 2;
 constexpr std::uint32_t note_seed = 20240611;
 
 // ---- The note ---------------------------------------------------------------------
@@ -255,8 +257,9 @@ void show_and_wait(QTextEdit &edit)
 
 // ---- The widgets -------------------------------------------------------------------
 
-// A QTextEdit with the editor's font size and text column, so both wrap the
-// same lines.
+// A QTextEdit with the editor's font size, text column and fixed text
+// direction, so both wrap the same lines and neither pays for guessing the
+// direction of every paragraph.
 class ReferenceEdit : public QTextEdit
 {
 public:
@@ -265,6 +268,9 @@ public:
         QFont larger = font();
         larger.setPointSize(point_size);
         setFont(larger);
+        QTextOption option = document()->defaultTextOption();
+        option.setTextDirection(Qt::LeftToRight);
+        document()->setDefaultTextOption(option);
         show_and_wait(*this);
         const int side = (width() - NoteEditor::column_width) / 2;
         setViewportMargins(side, 20, side, 20);
@@ -287,73 +293,6 @@ Editor make_editor(FileManager &fm)
     made.editor->apply_theme(QStringLiteral("Dark"));
     show_and_wait(*made.editor);
     return made;
-}
-
-// Hides Markdown markers with a given format and does nothing else, so that
-// the cost of the font a hidden marker resolves to shows on its own.
-class MarkerHider : public QSyntaxHighlighter
-{
-public:
-    MarkerHider(QTextDocument *document, const QTextCharFormat &hidden)
-        : QSyntaxHighlighter(document)
-        , m_hidden(hidden)
-    {
-    }
-
-protected:
-    void highlightBlock(const QString &text) override
-    {
-        static const QRegularExpression marker(QStringLiteral(R"(\*\*|\*|`|==|\[\[|\]\]|^#+ |!\[.*?\]\(.*?\))"));
-        for (QRegularExpressionMatchIterator it = marker.globalMatch(text); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            setFormat(int(match.capturedStart()), int(match.capturedLength()), m_hidden);
-        }
-    }
-
-private:
-    QTextCharFormat m_hidden;
-};
-
-// What the highlighter uses for a hidden marker.
-QTextCharFormat hidden_as_in_editor()
-{
-    QTextCharFormat format;
-    format.setForeground(QColor(Qt::transparent));
-    format.setFontPointSize(0.1);
-    format.setFontStretch(0);
-    return format;
-}
-
-// Nearly as narrow, in a font size that still maps to the text's own font.
-QTextCharFormat hidden_at_one_pixel()
-{
-    QTextCharFormat format;
-    format.setForeground(QColor(Qt::transparent));
-    format.setProperty(QTextFormat::FontPixelSize, 1);
-    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-    format.setFontLetterSpacing(-0.5);
-    return format;
-}
-
-// The family and pixel size a format's text is actually drawn with.
-QString resolved_font(const QTextCharFormat &format)
-{
-    QTextLayout layout(QStringLiteral("**"), QApplication::font());
-    QTextLayout::FormatRange range;
-    range.start = 0;
-    range.length = 2;
-    range.format = format;
-    layout.setFormats({range});
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    if (runs.isEmpty())
-        return QStringLiteral("?");
-    return QStringLiteral("%1 at %2 px, 2 markers %3 px wide")
-        .arg(runs.first().rawFont().familyName())
-        .arg(runs.first().rawFont().pixelSize())
-        .arg(line.naturalTextWidth(), 0, 'f', 1);
 }
 
 // ---- Loading -----------------------------------------------------------------------
@@ -387,28 +326,6 @@ LoadTimes load_chunked(QTextEdit &edit, NoteEditor *editor, const QString &text)
     return times;
 }
 
-// The note split into root-level frames of `lines_per_frame` lines. A frame's
-// content is positioned relative to the frame, so an edit lays out its own
-// frame and only moves the frames after it.
-double load_in_frames(QTextEdit &edit, const QString &text, int lines_per_frame)
-{
-    return time_ms([&] {
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        QTextFrameFormat flat;
-        flat.setBorder(0);
-        flat.setMargin(0);
-        flat.setPadding(0);
-        QTextCursor cursor(edit.document());
-        for (qsizetype first = 0; first < lines.size(); first += lines_per_frame) {
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertFrame(flat);
-            cursor.insertText(lines.mid(first, lines_per_frame).join(QLatin1Char('\n')));
-        }
-        finish_layout(edit);
-        settle(edit);
-    });
-}
-
 // QTextDocumentLayout::documentChanged returns at once while the page size
 // is null, so formats can change on every block without each change walking
 // the layout of the rest of the note.
@@ -422,9 +339,30 @@ template <typename Run> void with_layout_parked(QTextDocument &document, const R
 
 // ---- Typing ------------------------------------------------------------------------
 
-void place_cursor(QTextEdit &edit, QTextCursor::MoveOperation where)
+enum class Where { Start, Middle, End };
+
+const char *where_name(Where where)
 {
-    edit.moveCursor(where);
+    switch (where) {
+    case Where::Start:
+        return "start";
+    case Where::Middle:
+        return "middle";
+    case Where::End:
+        return "end";
+    }
+    return "";
+}
+
+// In the middle, at the start of a line, so the keystrokes go into text.
+void place_cursor(QTextEdit &edit, Where where)
+{
+    QTextCursor cursor(edit.document());
+    if (where == Where::End)
+        cursor.movePosition(QTextCursor::End);
+    else if (where == Where::Middle)
+        cursor = QTextCursor(edit.document()->findBlockByNumber(edit.document()->blockCount() / 2));
+    edit.setTextCursor(cursor);
     edit.ensureCursorVisible();
     settle(edit);
 }
@@ -462,7 +400,7 @@ Keystroke type_x(QTextEdit &edit)
 }
 
 // Medians taken part by part, so the parts need not add up to the total.
-Keystroke typing_median(QTextEdit &edit, QTextCursor::MoveOperation where, int keystrokes)
+Keystroke typing_median(QTextEdit &edit, Where where, int keystrokes)
 {
     place_cursor(edit, where);
     std::vector<double> total, key, events, paint;
@@ -474,20 +412,6 @@ Keystroke typing_median(QTextEdit &edit, QTextCursor::MoveOperation where, int k
         paint.push_back(stroke.paint_ms);
     }
     return {median(total), median(key), median(events), median(paint)};
-}
-
-struct Typing
-{
-    Keystroke end;
-    Keystroke start;
-};
-
-Typing typing_medians(QTextEdit &edit, int keystrokes)
-{
-    Typing typing;
-    typing.end = typing_median(edit, QTextCursor::End, keystrokes);
-    typing.start = typing_median(edit, QTextCursor::Start, keystrokes);
-    return typing;
 }
 
 // Kept out of line so a profiler can collect exactly these calls.
@@ -549,7 +473,7 @@ struct Options
 {
     bool profile = false;
     bool plain = false;
-    QTextCursor::MoveOperation profile_at = QTextCursor::Start;
+    Where profile_at = Where::Start;
     double megabytes = 5.0;
     int keystrokes = 15;
 };
@@ -562,7 +486,7 @@ Options parse_options(int argc, char *argv[])
     const bool at_end = next < argc && std::strcmp(argv[next], "--profile-end") == 0;
     if (at_start || at_end) {
         options.profile = true;
-        options.profile_at = at_start ? QTextCursor::Start : QTextCursor::End;
+        options.profile_at = at_start ? Where::Start : Where::End;
         options.megabytes = 1.0;
         options.keystrokes = 3;
         if (++next < argc && std::strcmp(argv[next], "--plain") == 0) {
@@ -592,13 +516,106 @@ int profile(const Options &options, const QString &text, FileManager &fm)
         typed_in = made.editor.get();
     }
     place_cursor(*typed_in, options.profile_at);
-    std::printf("typing at the %s of the note in %s:\n", options.profile_at == QTextCursor::Start ? "start" : "end",
+    std::printf("typing at the %s of the note in %s:\n", where_name(options.profile_at),
                 options.plain ? "a plain QTextEdit" : "the editor");
     profiled_keystrokes(*typed_in, options.keystrokes);
     return 0;
 }
 
 } // namespace
+
+// Moving to another line re-highlights the line left and the line entered;
+// Down from a heading (one short line) certainly leaves its block.
+struct LineChange
+{
+    double total_ms = 0;
+    double move_ms = 0;
+    qint64 rehighlighted = 0;
+    bool moved = false;
+};
+
+LineChange line_change(NoteEditor &editor, Where where)
+{
+    const QTextDocument &document = *editor.document();
+    const QTextBlock from
+        = where == Where::Start ? document.firstBlock().next() : document.findBlockByNumber(document.blockCount() / 2);
+    const QTextBlock heading = heading_from(from);
+    editor.setTextCursor(QTextCursor(heading));
+    editor.ensureCursorVisible();
+    settle(editor);
+    LineChange change;
+    const qint64 before = editor.highlighter()->highlighted_blocks();
+    change.move_ms = time_ms([&] { editor.moveCursor(QTextCursor::Down); });
+    change.rehighlighted = editor.highlighter()->highlighted_blocks() - before;
+    change.total_ms = change.move_ms + time_ms([&] { settle(editor); });
+    change.moved = editor.textCursor().block() != heading;
+    return change;
+}
+
+QByteArray within(double value, double budget, const char *unit = " ms")
+{
+    return "<= " + QByteArray::number(budget, 'f', budget < 10 ? 1 : 0) + unit + ' ' + verdict(value <= budget);
+}
+
+// Typing and moving between lines in a loaded note, against the reference
+// holding the same text. Returns whether every budget held.
+bool typing_report(NoteEditor &editor, ReferenceEdit &reference, double megabytes, int n)
+{
+    const bool long_note = megabytes > small_note_megabytes;
+    char label[96];
+    bool ok = true;
+    auto parts = [&](const Keystroke &a, const Keystroke &b) {
+        row("  key event (edit, highlight, layout)", ms(a.key_ms, 1), ms(b.key_ms, 1));
+        row("  queued events (timers, Qt's own update paint)", ms(a.events_ms, 1), ms(b.events_ms, 1));
+        row("  forced full repaint", ms(a.paint_ms, 1), ms(b.paint_ms, 1),
+            within(a.paint_ms, repaint_budget_ms).constData());
+        ok = ok && a.paint_ms <= repaint_budget_ms;
+    };
+    double start_ms = 0;
+    for (const Where where : {Where::End, Where::Middle, Where::Start}) {
+        const Keystroke mine = typing_median(editor, where, n);
+        const Keystroke plain = typing_median(reference, where, n);
+        QByteArray budget;
+        bool held = false;
+        if (where == Where::Start && long_note) {
+            const double ratio = mine.total_ms / plain.total_ms;
+            held = ratio <= start_ratio_budget;
+            budget = QByteArray::number(ratio, 'f', 2) + "x " + within(ratio, start_ratio_budget, "x");
+        } else {
+            held = mine.total_ms <= frame_budget_ms;
+            budget = within(mine.total_ms, frame_budget_ms);
+        }
+        ok = ok && held;
+        if (where == Where::Start)
+            start_ms = mine.total_ms;
+        std::snprintf(label, sizeof label, "typed char at the %s (median of %d)", where_name(where), n);
+        row(label, ms(mine.total_ms, 1), ms(plain.total_ms, 1), budget.constData());
+        parts(mine, plain);
+    }
+    for (const Where where : {Where::Start, Where::Middle}) {
+        const LineChange change = line_change(editor, where);
+        QByteArray budget;
+        bool held = false;
+        if (long_note && where == Where::Start) {
+            const double ratio = change.total_ms / start_ms;
+            held = ratio <= line_ratio_budget;
+            budget = QByteArray::number(ratio, 'f', 2) + "x typing " + within(ratio, line_ratio_budget, "x");
+        } else if (long_note) {
+            held = true;
+            budget = "(no budget)";
+        } else {
+            held = change.total_ms <= frame_budget_ms;
+            budget = within(change.total_ms, frame_budget_ms);
+        }
+        held = held && change.moved && change.rehighlighted == line_change_blocks;
+        ok = ok && held;
+        std::snprintf(label, sizeof label, "cursor Down near the %s (%lld lines re-highlighted%s)", where_name(where),
+                      static_cast<long long>(change.rehighlighted), change.moved ? "" : ", DID NOT MOVE");
+        row(label, ms(change.total_ms, 1), "-", budget.constData());
+        row("  moveCursor (re-highlights, their layout)", ms(change.move_ms, 1), "-");
+    }
+    return ok;
+}
 
 int main(int argc, char *argv[])
 {
@@ -621,10 +638,7 @@ int main(int argc, char *argv[])
     NoteEditor &editor = *made.editor;
     MarkdownHighlighter *hl = made.highlighter;
     ReferenceEdit reference(editor.current_font_size);
-    const int n = options.keystrokes;
     char label[96];
-
-    std::printf("hidden markers (0.1 pt) are drawn in: %s\n", qPrintable(resolved_font(hidden_as_in_editor())));
     std::printf("\n");
     row("", "editor", "QTextEdit", "budget");
 
@@ -644,10 +658,9 @@ int main(int argc, char *argv[])
     row(label, ms(code_backgrounds_ms), "-");
     row("load: blocks highlighted", QByteArray::number(blocks_in_load), "-");
 
-    // The whole note highlighted once more, as a theme change does. A plain
-    // rehighlight() of a laid-out note grows with the square of its length
-    // (each block's new formats relayout everything after it), so on the full
-    // note it runs with the layout parked, and as is only on the note's start.
+    // The whole note highlighted once more, as a theme change does, with the
+    // layout parked (as is, each block's new formats would lay out
+    // everything after it again).
     const qint64 blocks_before_rehighlight = hl->highlighted_blocks();
     const double rehighlight_ms = time_ms([&] { with_layout_parked(*editor.document(), [&] { hl->rehighlight(); }); });
     const qint64 rehighlighted_blocks = hl->highlighted_blocks() - blocks_before_rehighlight;
@@ -659,108 +672,18 @@ int main(int argc, char *argv[])
                   static_cast<long long>(rehighlighted_blocks));
     row(label, ms(rehighlight_ms), "-");
     row("  then the whole layout again + paint", ms(relayout_ms), "-");
-    double prefix_ms = 0;
-    int prefix_lines = 0;
-    for (const int kilobytes : {32, 64, 128}) {
-        Editor part = make_editor(fm);
-        load_chunked(*part.editor, part.editor.get(), text.left(kilobytes * 1024));
-        prefix_ms = time_ms([&] { part.highlighter->rehighlight(); });
-        prefix_lines = part.editor->document()->blockCount();
-        std::snprintf(label, sizeof label, "rehighlight() as is: first %d KB (%d lines)", kilobytes, prefix_lines);
-        row(label, ms(prefix_ms), "-");
-    }
-    const double scale = double(editor.document()->blockCount()) / prefix_lines;
-    row("  whole note, extrapolated (square of lines)",
-        QByteArray::number(prefix_ms * scale * scale / 60000, 'f', 0) + " min", "-");
 
-    // Typing.
-    const Typing editor_typing = typing_medians(editor, n);
-    const Typing reference_typing = typing_medians(reference, n);
-    auto parts = [&](const Keystroke &a, const Keystroke &b) {
-        row("  key event (edit, highlight, layout)", ms(a.key_ms, 1), ms(b.key_ms, 1));
-        row("  queued events (timers, Qt's own update paint)", ms(a.events_ms, 1), ms(b.events_ms, 1));
-        row("  forced full repaint", ms(a.paint_ms, 1), ms(b.paint_ms, 1));
-    };
-    std::snprintf(label, sizeof label, "typed char at the end (median of %d)", n);
-    row(label, ms(editor_typing.end.total_ms, 1), ms(reference_typing.end.total_ms, 1),
-        QByteArray("<= ") + ms(end_budget_ms) + ' ' + verdict(editor_typing.end.total_ms <= end_budget_ms));
-    parts(editor_typing.end, reference_typing.end);
-    std::snprintf(label, sizeof label, "typed char at the start (median of %d)", n);
-    row(label, ms(editor_typing.start.total_ms, 1), ms(reference_typing.start.total_ms, 1),
-        QByteArray("<= ") + ms(start_budget_ms) + ' ' + verdict(editor_typing.start.total_ms <= start_budget_ms));
-    parts(editor_typing.start, reference_typing.start);
-    const double walk_ms = time_ms([&] { editor.update_extra_selections(); });
-    row("update_extra_selections(), nothing changed", ms(walk_ms, 1), "-");
-
-    // Moving to another line re-highlights the line left and the line entered.
-    bool lines_ok = true;
-    const QTextDocument &document = *editor.document();
-    for (const QTextBlock &from :
-         {document.findBlockByNumber(document.blockCount() / 2), document.firstBlock().next()}) {
-        const QTextBlock heading = heading_from(from);
-        editor.setTextCursor(QTextCursor(heading));
-        editor.ensureCursorVisible();
-        settle(editor);
-        const qint64 before = hl->highlighted_blocks();
-        const double key_ms = time_ms([&] { editor.moveCursor(QTextCursor::Down); });
-        const qint64 rehighlighted = hl->highlighted_blocks() - before;
-        const double paint_ms = time_ms([&] { settle(editor); });
-        const bool moved = editor.textCursor().block() != heading;
-        const bool ok = moved && rehighlighted == line_change_budget;
-        lines_ok = lines_ok && ok;
-        std::snprintf(label, sizeof label, "cursor Down from line %d of %d", heading.blockNumber() + 1,
-                      document.blockCount());
-        row(label, ms(key_ms + paint_ms, 1), "-");
-        row("  moveCursor (re-highlights, their layout)", ms(key_ms, 1), "-");
-        row("  queued events + forced full repaint", ms(paint_ms, 1), "-");
-        row("  blocks re-highlighted", QByteArray::number(rehighlighted), "-",
-            QByteArray("== ") + QByteArray::number(line_change_budget) + ' '
-                + (moved ? verdict(ok) : "CURSOR DID NOT MOVE"));
+    std::printf("\n%.1f MB note\n", options.megabytes);
+    bool all_ok = typing_report(editor, reference, options.megabytes, options.keystrokes);
+    if (options.megabytes > small_note_megabytes) {
+        const QString small = text.left(qsizetype(small_note_megabytes * 1024 * 1024));
+        Editor small_made = make_editor(fm);
+        ReferenceEdit small_reference(editor.current_font_size);
+        load_chunked(*small_made.editor, small_made.editor.get(), small);
+        small_made.editor->update_extra_selections();
+        load_chunked(small_reference, nullptr, small);
+        std::printf("\n%.1f MB note (its first part)\n", small_note_megabytes);
+        all_ok = typing_report(*small_made.editor, small_reference, small_note_megabytes, options.keystrokes) && all_ok;
     }
-
-    // Settings tried on the bench's own widgets; the editor's code is as is.
-    std::printf("\nexperiments: typed char, median of %d\n", n);
-    row("", "at the end", "at the start", "start: key / events / repaint");
-    auto experiment = [&](const char *what, const Typing &typing) {
-        const Keystroke &start = typing.start;
-        row(what, ms(typing.end.total_ms, 1), ms(start.total_ms, 1),
-            QByteArray::number(start.key_ms, 'f', 1) + " / " + QByteArray::number(start.events_ms, 'f', 1) + " / "
-                + QByteArray::number(start.paint_ms, 'f', 1));
-    };
-    experiment("editor as set up (from above)", editor_typing);
-    editor.setExtraSelections({});
-    experiment("editor without the code-background extra selections", typing_medians(editor, n));
-    experiment("QTextEdit as is (from above)", reference_typing);
-    {
-        QTextOption option = reference.document()->defaultTextOption();
-        option.setTextDirection(Qt::LeftToRight);
-        reference.document()->setDefaultTextOption(option);
-        const double ltr_relayout_ms = time_ms([&] {
-            finish_layout(reference);
-            settle(reference);
-        });
-        std::snprintf(label, sizeof label, "QTextEdit, text direction LeftToRight (relayout %.0f ms)", ltr_relayout_ms);
-        experiment(label, typing_medians(reference, n));
-    }
-    {
-        ReferenceEdit framed(editor.current_font_size);
-        const double framed_load_ms = load_in_frames(framed, text, 1000);
-        std::snprintf(label, sizeof label, "QTextEdit, 1000-line QTextFrames (load %.0f ms)", framed_load_ms);
-        experiment(label, typing_medians(framed, n));
-    }
-    const QString first_megabyte = text.left(1024 * 1024);
-    for (const bool as_in_editor : {true, false}) {
-        ReferenceEdit hiding(editor.current_font_size);
-        new MarkerHider(hiding.document(), as_in_editor ? hidden_as_in_editor() : hidden_at_one_pixel());
-        const LoadTimes load = load_chunked(hiding, nullptr, first_megabyte);
-        std::snprintf(label, sizeof label, "QTextEdit, 1 MB, markers hidden at %s (load %.0f ms)",
-                      as_in_editor ? "0.1 pt" : "1 px", load.insert_ms + load.layout_ms);
-        experiment(label, typing_medians(hiding, n));
-    }
-    std::printf("hidden markers at 1 px, -0.5 px spacing are drawn in: %s\n",
-                qPrintable(resolved_font(hidden_at_one_pixel())));
-
-    const bool all_ok
-        = editor_typing.end.total_ms <= end_budget_ms && editor_typing.start.total_ms <= start_budget_ms && lines_ok;
     return all_ok ? 0 : 1;
 }

@@ -461,6 +461,17 @@ void TestNoteEditor::copyButtons()
     QCOMPARE(document->findBlockByNumber(2).text(), QStringLiteral("```sh"));
     QCOMPARE(visible().first()->property("block_position").toInt(), document->findBlockByNumber(2).position());
     QCOMPARE(editor.copy_buttons().size(), 2); // never destroyed
+
+    // A fence below the screen gets its button once scrolling shows it.
+    QString far = QStringLiteral("arriba\n");
+    for (int i = 0; i < 300; ++i)
+        far += QStringLiteral("línea %1\n").arg(i);
+    editor.setPlainText(far + QStringLiteral("```sh\necho abajo\n```"));
+    QTRY_COMPARE(visible().size(), 0);
+    editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum());
+    QTRY_COMPARE(visible().size(), 1);
+    QCOMPARE(visible().first()->property("block_position").toInt(),
+             editor.document()->findBlockByNumber(301).position());
 }
 
 void TestNoteEditor::codeBackgrounds()

@@ -26,17 +26,18 @@ CodeCopyButtons::CodeCopyButtons(QTextEdit *editor)
 {
 }
 
-QList<QTextBlock> CodeCopyButtons::opening_fences(const QTextDocument *document)
+QList<QTextBlock> CodeCopyButtons::opening_fences(const QTextBlock &first, const QTextBlock &last)
 {
-    // Runs on every edit of long notes: a fence can only be the first code
-    // line after a line that is not code, so the text is read only there.
     QList<QTextBlock> fences;
-    int previous = MarkdownHighlighter::text_state;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    const QTextBlock before = first.previous();
+    int previous = before.isValid() ? before.userState() : MarkdownHighlighter::text_state;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
         const int state = block.userState();
         if (is_code_state(state) && !is_code_state(previous) && block.text().trimmed().startsWith(QLatin1String("```")))
             fences << block;
         previous = state;
+        if (block == last)
+            break;
     }
     return fences;
 }
@@ -59,55 +60,32 @@ QString CodeCopyButtons::code_after(const QTextDocument *document, int fence_pos
 
 void CodeCopyButtons::update_buttons()
 {
-    m_fences = opening_fences(m_editor->document());
-    const QList<QTextBlock> &fences = m_fences;
+    // Asking where a line far off screen is would make Qt lay out the whole
+    // note down to it; the lines on screen are laid out already.
+    const QTextBlock first = m_editor->cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = m_editor->cursorForPosition(QPoint(0, m_editor->viewport()->height())).block();
+    const QList<QTextBlock> fences = opening_fences(first, last);
     while (m_buttons.size() < fences.size()) {
         auto *button = new QToolButton(m_editor->viewport());
         button->setText(QStringLiteral("Copy"));
         button->setAccessibleName(QStringLiteral("Copiar el bloque de código"));
         button->setCursor(Qt::PointingHandCursor);
+        button->resize(button_width, button_height);
         connect(button, &QToolButton::clicked, this, [this, button] { copy_code_block(button); });
         m_buttons << button;
     }
-    // A long note has thousands of buttons: only what changes is touched.
+    const int x = m_editor->viewport()->width() - button_width - right_margin;
     for (qsizetype i = 0; i < m_buttons.size(); ++i) {
         QToolButton *button = m_buttons.at(i);
         const bool wanted = i < fences.size();
         if (button->isHidden() == wanted)
             button->setVisible(wanted);
-    }
-    update_positions(fences);
-}
-
-void CodeCopyButtons::update_positions()
-{
-    // Scrolling and resizing move no fence: the list of the last update
-    // serves, less any block an edit since then removed (the edit's own
-    // update follows on the next pass of the event loop).
-    m_fences.removeIf([](const QTextBlock &fence) { return !fence.isValid(); });
-    update_positions(m_fences);
-}
-
-void CodeCopyButtons::update_positions(const QList<QTextBlock> &fences)
-{
-    const int x = m_editor->viewport()->width() - button_width - right_margin;
-    // Only fences on screen are measured: asking where a line far below is
-    // would make Qt lay out the whole note down to it. The others wait above
-    // the viewport until scrolling brings their line into view.
-    const int first = m_editor->cursorForPosition(QPoint(0, 0)).block().blockNumber();
-    const int last = m_editor->cursorForPosition(QPoint(0, m_editor->viewport()->height())).block().blockNumber();
-    for (qsizetype i = 0; i < fences.size() && i < m_buttons.size(); ++i) {
+        if (!wanted)
+            continue;
         const QTextBlock &fence = fences.at(i);
-        QToolButton *button = m_buttons.at(i);
-        if (button->size() != QSize(button_width, button_height))
-            button->resize(button_width, button_height);
-        if (button->property(position_property).toInt() != fence.position())
-            button->setProperty(position_property, fence.position());
-        QPoint place(x, -2 * button_height);
-        if (fence.blockNumber() >= first && fence.blockNumber() <= last) {
-            const QRect line = m_editor->cursorRect(QTextCursor(fence));
-            place.setY(line.top() + (line.height() - button_height) / 2);
-        }
+        button->setProperty(position_property, fence.position());
+        const QRect line = m_editor->cursorRect(QTextCursor(fence));
+        const QPoint place(x, line.top() + (line.height() - button_height) / 2);
         if (button->pos() != place)
             button->move(place);
     }

@@ -8,10 +8,11 @@ class QTextEdit;
 class QToolButton;
 
 // The "Copy" button over each fenced code block of an editor: one button per
-// opening fence, children of the editor's viewport, placed 15 pixels from its
-// right edge and centred on the fence's line. Buttons are made as needed and
-// never destroyed; surplus ones are hidden. Reads the code-block states the
-// highlighter gives the blocks.
+// opening fence on screen, children of the editor's viewport, placed 15 pixels
+// from its right edge and centred on the fence's line. Only the lines on
+// screen are read, so an edit or a scroll costs the same in a long note as in
+// a short one. Buttons are made as needed and never destroyed; surplus ones
+// are hidden. Reads the code-block states the highlighter gives the blocks.
 class CodeCopyButtons : public QObject
 {
     Q_OBJECT
@@ -24,26 +25,24 @@ public:
 
     explicit CodeCopyButtons(QTextEdit *editor);
 
-    // One shown button per opening fence, then their places.
+    // One shown button per opening fence on screen, in its place. Edits,
+    // scrolling and resizing all come down to this.
     void update_buttons();
-    void update_positions();
     // Puts the lines of the block served by `button` on the clipboard, and
     // shows "Copied!" on the button for two seconds.
     void copy_code_block(QToolButton *button);
 
     const QList<QToolButton *> &buttons() const { return m_buttons; }
 
-    // Opening fences in document order: a code state (1 to 99) on a line
-    // that, trimmed, begins with three backticks.
-    static QList<QTextBlock> opening_fences(const QTextDocument *document);
+    // Opening fences from `first` to `last` in document order: a code state
+    // (1 to 99) on a line that, trimmed, begins with three backticks, after a
+    // line that is not code.
+    static QList<QTextBlock> opening_fences(const QTextBlock &first, const QTextBlock &last);
     // The code lines after the fence at `fence_position`, up to the closing
     // fence, joined by line feeds, without image objects.
     static QString code_after(const QTextDocument *document, int fence_position);
 
 private:
-    void update_positions(const QList<QTextBlock> &fences);
-
     QTextEdit *m_editor;
     QList<QToolButton *> m_buttons;
-    QList<QTextBlock> m_fences; // as found by the last update_buttons()
 };

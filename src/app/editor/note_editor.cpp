@@ -536,7 +536,7 @@ void NoteEditor::update_copy_buttons()
 
 void NoteEditor::update_copy_buttons_position()
 {
-    m_copy_buttons->update_positions();
+    m_copy_buttons->update_buttons();
 }
 
 const QList<QToolButton *> &NoteEditor::copy_buttons() const
