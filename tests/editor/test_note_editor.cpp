@@ -72,6 +72,8 @@ private Q_SLOTS:
     void init();
     void ruleLine_data();
     void ruleLine();
+    void ruleVisibleInEveryTheme_data();
+    void ruleVisibleInEveryTheme();
     void imageDeletionQuestion();
     void zoomAndTheme();
     void margins_data();
@@ -141,6 +143,43 @@ void TestNoteEditor::ruleLine()
     editor.setReadOnly(true);
     QTest::keyClick(&editor, Qt::Key_Return);
     QVERIFY(!has_rule(editor.document()));
+}
+
+void TestNoteEditor::ruleVisibleInEveryTheme_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const char *theme : {"Light", "Dark", "Dracula", "AnuPpuccin"})
+        QTest::newRow(theme) << QString::fromLatin1(theme);
+}
+
+void TestNoteEditor::ruleVisibleInEveryTheme()
+{
+    QFETCH(QString, theme);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.resize(700, 300);
+    editor.apply_theme(theme);
+    editor.setPlainText(QStringLiteral("uno\n---"));
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QVERIFY(has_rule(editor.document()));
+
+    // The ruler is a long horizontal run of one colour, far from the background.
+    const QImage shot = editor.viewport()->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 2, shot.height() - 2);
+    int longest = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0;
+        for (int x = 1; x < shot.width(); ++x) {
+            const QColor here = shot.pixelColor(x, y);
+            const int contrast = std::abs(here.red() - background.red()) + std::abs(here.green() - background.green())
+                + std::abs(here.blue() - background.blue());
+            run = (here == shot.pixelColor(x - 1, y) && contrast > 90) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    QVERIFY2(longest > NoteEditor::column_width / 2, qPrintable(QString::number(longest)));
 }
 
 void TestNoteEditor::imageDeletionQuestion()

@@ -14,6 +14,7 @@
 #include "storage/vault_error.h"
 #include "theme/themes.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -210,6 +212,8 @@ void NoteEditor::apply_theme(const QString &theme, const std::optional<QString> 
                                                  current_text_color.value_or(QString()),
                                                  current_global_bg.value_or(QString())));
     code_bg_color = ThemeManager::get_code_bg_color(theme);
+    m_rule_color
+        = QColor(ThemeManager::syntax_color(ThemeManager::get_syntax_colors(theme), QStringLiteral("comment")));
     QFont editor_font = font();
     editor_font.setPointSize(current_font_size);
     setFont(editor_font);
@@ -267,6 +271,28 @@ void NoteEditor::resizeEvent(QResizeEvent *event)
     update_margins();
     m_extra_selections_timer.start(); // other lines are on screen now
     update_copy_buttons_position();
+}
+
+void NoteEditor::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    // Qt draws a rule line in a colour its style sheet support derives from
+    // the background (darker still on a dark theme, so it vanished there):
+    // the line is drawn again over it, in the theme's muted colour.
+    const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = cursorForPosition(QPoint(0, viewport()->height())).block();
+    QPainter painter(viewport());
+    painter.setPen(QPen(m_rule_color, 1));
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
+            const QRectF rect = document()->documentLayout()->blockBoundingRect(block).translated(offset);
+            const qreal y = block.length() == 1 ? rect.top() + rect.height() / 2 : rect.bottom();
+            painter.drawLine(QLineF(rect.left(), y, rect.right(), y));
+        }
+        if (block == last)
+            break;
+    }
 }
 
 void NoteEditor::showEvent(QShowEvent *event)

@@ -118,6 +118,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -149,4 +150,5 @@ private:
     QTimer m_copy_buttons_timer;
     CodeCopyButtons *m_copy_buttons = nullptr;
     QColor m_code_bg_applied;
+    QColor m_rule_color;
 };
