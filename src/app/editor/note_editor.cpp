@@ -9,6 +9,7 @@
 #include "editor/markdown_serializer.h"
 #include "editor/outline.h"
 #include "editor/rich_paste.h"
+#include "editor/screen_lines.h"
 #include "editor/table_objects.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
@@ -279,20 +280,19 @@ void NoteEditor::paintEvent(QPaintEvent *event)
     // Qt draws a rule line in a colour its style sheet support derives from
     // the background (darker still on a dark theme, so it vanished there):
     // the line is drawn again over it, in the theme's muted colour.
-    const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock last = cursorForPosition(QPoint(0, viewport()->height())).block();
     QPainter painter(viewport());
-    painter.setPen(QPen(m_rule_color, 1));
-    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (block.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
-            const QRectF rect = document()->documentLayout()->blockBoundingRect(block).translated(offset);
-            const qreal y = block.length() == 1 ? rect.top() + rect.height() / 2 : rect.bottom();
-            painter.drawLine(QLineF(rect.left(), y, rect.right(), y));
-        }
-        if (block == last)
-            break;
-    }
+    ScreenLines::paint_rules(painter, first_on_screen(), last_on_screen(),
+                             QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value()), m_rule_color);
+}
+
+QTextBlock NoteEditor::first_on_screen() const
+{
+    return cursorForPosition(QPoint(0, 0)).block();
+}
+
+QTextBlock NoteEditor::last_on_screen() const
+{
+    return cursorForPosition(QPoint(0, viewport()->height())).block();
 }
 
 void NoteEditor::showEvent(QShowEvent *event)
@@ -669,21 +669,7 @@ void NoteEditor::update_extra_selections()
     // the list as it is; it is rebuilt when other lines are code, when a line
     // wraps differently, or when a cursor no longer sits where its line starts
     // (new text of the same shape).
-    const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock last = cursorForPosition(QPoint(0, viewport()->height())).block();
-    QList<int> starts; // the document position of each visual code line
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        if (block.userState() > 0) {
-            // A full-width selection with a collapsed cursor tints the visual
-            // line holding the cursor: one per line of a wrapped code line.
-            const QTextLayout *layout = block.layout();
-            const int lines = layout ? std::max(1, layout->lineCount()) : 1;
-            for (int line = 0; line < lines; ++line)
-                starts.append(block.position() + (line == 0 ? 0 : layout->lineAt(line).textStart()));
-        }
-        if (block == last)
-            break;
-    }
+    const QList<int> starts = ScreenLines::code_line_starts(first_on_screen(), last_on_screen());
     QList<int> applied;
     for (const ExtraSelection &selection : extraSelections())
         applied.append(selection.cursor.position());

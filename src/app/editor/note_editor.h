@@ -119,6 +119,9 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // The blocks at the top and the bottom of the viewport.
+    QTextBlock first_on_screen() const;
+    QTextBlock last_on_screen() const;
     void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
