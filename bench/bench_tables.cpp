@@ -44,6 +44,7 @@ struct Load
 {
     double total_ms = 0;
     double longest_step_ms = 0;
+    qsizetype longest_step_at = 0; // the chunk's first character
 };
 
 Load load(const QString &text)
@@ -57,16 +58,18 @@ Load load(const QString &text)
     Load result;
     result.total_ms = time_ms([&] {
         result.longest_step_ms = time_ms([&] {
-            editor.setPlainText(text.left(chunk_size));
-            editor.render_images();
-            editor.render_tables();
+            editor.clear();
+            editor.append_chunk(text.left(chunk_size));
         });
         for (qsizetype at = chunk_size; at < text.size(); at += chunk_size) {
             const double step = time_ms([&] {
                 editor.append_chunk(text.mid(at, chunk_size));
                 QCoreApplication::processEvents();
             });
-            result.longest_step_ms = std::max(result.longest_step_ms, step);
+            if (step > result.longest_step_ms) {
+                result.longest_step_ms = step;
+                result.longest_step_at = at;
+            }
         }
     });
     return result;
@@ -86,16 +89,23 @@ int main(int argc, char *argv[])
 
     std::vector<double> with_tables;
     std::vector<double> as_text;
-    double longest = 0;
+    Load longest;
+    double longest_as_text = 0;
     for (int round = 0; round < rounds; ++round) {
         const Load t = load(tables);
+        std::printf("round %d: longest step %.1f ms at %lld\n", round, t.longest_step_ms,
+                    static_cast<long long>(t.longest_step_at));
         with_tables.push_back(t.total_ms);
-        longest = std::max(longest, t.longest_step_ms);
-        as_text.push_back(load(plain).total_ms);
+        if (t.longest_step_ms > longest.longest_step_ms)
+            longest = t;
+        const Load p = load(plain);
+        as_text.push_back(p.total_ms);
+        longest_as_text = std::max(longest_as_text, p.longest_step_ms);
     }
     const double ratio = median(with_tables) / median(as_text);
     std::printf("load with tables: %.0f ms, as text: %.0f ms, ratio %.2f (budget 2.0)\n", median(with_tables),
                 median(as_text), ratio);
-    std::printf("longest load step with tables: %.1f ms (budget 50)\n", longest);
+    std::printf("longest load step with tables: %.1f ms at character %lld (budget 50); as text: %.1f ms\n",
+                longest.longest_step_ms, static_cast<long long>(longest.longest_step_at), longest_as_text);
     return 0;
 }
