@@ -1,6 +1,9 @@
+#include "base/app_settings.h"
+#include "editor/note_editor.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
 #include "window/ui_actions.h"
 #include "window/ui_state.h"
@@ -28,8 +31,7 @@ private Q_SLOTS:
     void preloadSelectsTheNoteQuietly();
     void themeReachesEveryTarget_data();
     void themeReachesEveryTarget();
-    void selectionNotice_data();
-    void selectionNotice();
+    void noteSelection();
 };
 
 void TestWindowParts::initTestCase()
@@ -79,16 +81,17 @@ void TestWindowParts::preloadSelectsTheNoteQuietly()
     CoutCapture out;
     QMainWindow window;
     auto *sidebar = new Sidebar(&fm, &window);
-    auto *placeholder = new QLabel(&window);
+    auto *tabs = new TabbedEditorArea(&fm, &window);
     UiStateMixin state(&window);
     state.set_stores(&fm, &config);
-    state.set_widgets(sidebar, placeholder);
+    state.set_widgets(sidebar, tabs);
     QSignalSpy ready(&state, &UiStateMixin::ready);
     QSignalSpy selected(sidebar, &Sidebar::note_selected);
 
     state.preload_initial_state();
     QVERIFY(ready.wait());
-    QCOMPARE(placeholder->text(), QStringLiteral("b.md"));
+    QCOMPARE(tabs->current_note_id(), QStringLiteral("b.md"));
+    QCOMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("dos")); // ready once the note is on screen
     QCOMPARE(sidebar->tree_view->currentIndex().data().toString(), QStringLiteral("b"));
     QCOMPARE(selected.size(), 0); // the note is not loaded a second time
 }
@@ -117,13 +120,15 @@ void TestWindowParts::themeReachesEveryTarget()
     QWidget window;
     auto *bar = new CustomTitleBar(&window);
     auto *sidebar = new Sidebar(&fm, &window);
+    auto *tabs = new TabbedEditorArea(&fm, &window);
     UiThemeMixin applier;
-    applier.set_targets(sidebar, bar);
+    applier.set_targets(sidebar, bar, tabs);
     QSignalSpy notices(&applier, &UiThemeMixin::status_message);
 
     applier.switch_theme(theme);
     QVERIFY2(bar->styleSheet().contains(in_title_bar), qPrintable(bar->styleSheet()));
     QVERIFY2(sidebar->tree_view->styleSheet().contains(in_sidebar), qPrintable(sidebar->tree_view->styleSheet()));
+    QCOMPARE(tabs->text_editor()->current_theme, theme);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.at(0), (QVariantList{QStringLiteral("Tema cambiado a ") + theme, 2000}));
 
@@ -133,28 +138,40 @@ void TestWindowParts::themeReachesEveryTarget()
     QCOMPARE(notices.size(), 2);
 }
 
-// clang-format off
-void TestWindowParts::selectionNotice_data()
+void TestWindowParts::noteSelection()
 {
-    QTest::addColumn<QString>("note_id");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("notice");
-    QTest::newRow("nominal: the title") << "Proyectos/Plan.md" << "Plan" << "Seleccionado: Plan";
-    QTest::newRow("robustness: no title shows the id") << "Proyectos/Plan.md" << "" << "Seleccionado: Proyectos/Plan.md";
-}
-// clang-format on
-
-void TestWindowParts::selectionNotice()
-{
-    QFETCH(QString, note_id);
-    QFETCH(QString, title);
-    QFETCH(QString, notice);
+    VaultFixture vault;
+    vault.add(QStringLiteral("a.md"), "uno");
+    vault.add(QStringLiteral("sub/c.md"), "tres");
+    FileManager fm(vault.root());
     QWidget window;
+    auto *tabs = new TabbedEditorArea(&fm, &window);
     UiActionsMixin actions(&window);
-    QSignalSpy notices(&actions, &UiActionsMixin::status_message);
-    actions.on_sidebar_note_selected(note_id, false, title);
-    QCOMPARE(notices.size(), 1);
-    QCOMPARE(notices.at(0), (QVariantList{notice, 2000}));
+    actions.set_targets(tabs, [&] { return vault.root(); });
+    auto load = [&](const QString &note_id) {
+        QSignalSpy loaded(tabs->get_current_editor(), &EditorArea::note_loaded);
+        actions.on_sidebar_note_selected(note_id, false, QString());
+        QVERIFY(loaded.wait());
+    };
+
+    // The note left behind is saved, the chosen one takes the same tab.
+    load(QStringLiteral("a.md"));
+    tabs->text_editor()->textCursor().insertText(QStringLiteral("X"));
+    load(QStringLiteral("sub/c.md"));
+    QCOMPARE(VaultFixture::read_file(vault.path(QStringLiteral("a.md"))), QByteArray("Xuno"));
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->current_note_id(), QStringLiteral("sub/c.md"));
+    QCOMPARE(AppSettings::last_note_for_vault(vault.root()), QStringLiteral("sub/c.md"));
+
+    // Edits that cannot be saved stay in their tab; the chosen note opens in another.
+    tabs->text_editor()->textCursor().insertText(QStringLiteral("Y"));
+    QDir(vault.path(QStringLiteral("sub"))).removeRecursively();
+    CoutCapture out;
+    actions.on_sidebar_note_selected(QStringLiteral("a.md"), false, QString());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->note_id_at(0), QStringLiteral("sub/c.md"));
+    QCOMPARE(tabs->editor_at(0)->text_editor()->toPlainText(), QStringLiteral("Ytres"));
+    QCOMPARE(tabs->current_note_id(), QStringLiteral("a.md"));
 }
 
 QTEST_MAIN(TestWindowParts)

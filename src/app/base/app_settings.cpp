@@ -47,6 +47,11 @@ QString last_note_for_vault(const QString &vault_path)
     return text(last_note_prefix + vault_path);
 }
 
+void set_last_note_for_vault(const QString &vault_path, const QString &note_id)
+{
+    store(last_note_prefix + vault_path, note_id);
+}
+
 QString last_opened_note()
 {
     return text(last_opened_key);

@@ -15,6 +15,7 @@ void set_last_vault_path(const QString &path);
 
 // The note last opened in `vault_path` ("last_note_" + the vault path).
 QString last_note_for_vault(const QString &vault_path);
+void set_last_note_for_vault(const QString &vault_path, const QString &note_id);
 
 QString last_opened_note();
 

@@ -127,6 +127,8 @@ void NoteEditor::set_loading_state(bool loading)
 
 void NoteEditor::setReadOnly(bool read_only)
 {
+    if (read_only == isReadOnly())
+        return;
     QTextEdit::setReadOnly(read_only);
     // Which markers are hidden depends on the mode.
     rehighlight_keeping_view([this] { m_highlighter->rehighlight_document(); });

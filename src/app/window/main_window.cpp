@@ -7,6 +7,8 @@
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "tabs/format_toolbar.h"
+#include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
 #include "window/ui_actions.h"
 #include "window/ui_state.h"
@@ -112,15 +114,28 @@ void MainWindow::build_ui()
     connect(sidebar, &Sidebar::action_requested, m_actions, &UiActionsMixin::on_sidebar_action);
     connect(sidebar, &Sidebar::open_in_new_tab, this, &MainWindow::on_open_in_new_tab);
 
+    TabbedEditorArea *tabs = m_parts.tabbed_editor;
+    connect(sidebar, &Sidebar::note_id_changed, tabs, &TabbedEditorArea::follow_note_id);
+    connect(tabs, &TabbedEditorArea::status_message, m_actions, &UiActionsMixin::on_editor_status);
+    connect(tabs->tab_widget(), &QTabWidget::currentChanged, this, &MainWindow::on_tab_switched);
+    m_actions->set_targets(tabs, [this] { return m_vault_path; });
+
     bar->set_menu_bar(m_actions->create_menus());
     bar->set_title(windowTitle());
-    m_theme->set_targets(sidebar, bar);
-    m_state->set_widgets(sidebar, m_parts.editor_placeholder);
+    m_theme->set_targets(sidebar, bar, tabs);
+    m_state->set_widgets(sidebar, tabs);
     m_state->restore_state();
+}
+
+bool MainWindow::save_all_tabs()
+{
+    return m_parts.tabbed_editor ? m_parts.tabbed_editor->save_all() : true;
 }
 
 void MainWindow::load_vault(const QString &path)
 {
+    // The tabs' edits belong to the vault being left.
+    save_all_tabs();
     AppSettings::set_last_vault_path(path);
     // The old store stays alive until every component holds the new one.
     const std::shared_ptr<FileManager> previous_fm = m_fm;
@@ -131,11 +146,14 @@ void MainWindow::load_vault(const QString &path)
     m_vault_path = path;
     m_is_draft = false;
     m_parts.sidebar->set_file_manager(m_fm.get());
+    m_parts.tabbed_editor->set_file_manager(m_fm.get());
+    on_tab_switched(m_parts.tabbed_editor->tab_widget()->currentIndex());
     setWindowTitle(title_for(path, false));
 }
 
 void MainWindow::switch_vault(const QString &new_path)
 {
+    save_all_tabs();
     AppSettings::set_last_vault_path(new_path);
     m_is_draft = false;
     m_vault_path = new_path;
@@ -270,6 +288,7 @@ void MainWindow::show_normal_and_raise()
 
 void MainWindow::force_quit()
 {
+    save_all_tabs();
     m_force_quit = true;
     m_state->save_window_state();
     if (m_tray_icon)
@@ -277,14 +296,24 @@ void MainWindow::force_quit()
     QCoreApplication::quit();
 }
 
-void MainWindow::on_open_in_new_tab(const QString &note_id, bool, const QString &title)
+void MainWindow::on_open_in_new_tab(const QString &note_id, bool is_folder, const QString &title)
 {
     log_line(
         QStringLiteral("DEBUG MainWindow: on_open_in_new_tab received - note_id=%1, title=%2").arg(note_id, title));
+    m_parts.tabbed_editor->open_note_in_new_tab(note_id, is_folder, title);
+}
+
+void MainWindow::on_tab_switched(int index)
+{
+    if (index < 0 || !m_parts.editor_toolbar)
+        return;
+    m_parts.editor_toolbar->set_text_editor(m_parts.tabbed_editor->text_editor());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Hidden to the tray or quitting, the edits go to disk now.
+    save_all_tabs();
     if (m_force_quit) {
         event->accept();
         return;

@@ -12,6 +12,8 @@
 
 class ConfigManager;
 class FileManager;
+class FormatToolbar;
+class TabbedEditorArea;
 class UiActionsMixin;
 class UiStateMixin;
 class UiThemeMixin;
@@ -59,6 +61,10 @@ public:
     CustomTitleBar *title_bar() const { return m_parts.title_bar; }
     QSplitter *splitter() const { return m_parts.splitter; }
     Sidebar *sidebar() const { return m_parts.sidebar; }
+    TabbedEditorArea *tabbed_editor() const { return m_parts.tabbed_editor; }
+    FormatToolbar *editor_toolbar() const { return m_parts.editor_toolbar; }
+    // Saves every tab's edits; false when some could not be saved.
+    bool save_all_tabs();
     QSystemTrayIcon *tray_icon() const { return m_tray_icon; }
     // Whether quitting was asked for, so closing must not hide to the tray.
     bool is_force_quitting() const { return m_force_quit; }
@@ -72,6 +78,7 @@ public Q_SLOTS:
     void show_normal_and_raise();
     void force_quit();
     void on_open_in_new_tab(const QString &note_id, bool is_folder, const QString &title);
+    void on_tab_switched(int index);
 
 Q_SIGNALS:
     void ready();

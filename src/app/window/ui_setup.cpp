@@ -1,9 +1,10 @@
 #include "window/ui_setup.h"
 
 #include "sidebar/sidebar.h"
+#include "tabs/format_toolbar.h"
+#include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
 
-#include <QLabel>
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStatusBar>
@@ -24,12 +25,12 @@ WindowParts UiSetupMixin::setup_ui(QMainWindow *window, FileManager *fm)
     parts.splitter->setOpaqueResize(false);
     parts.sidebar = new Sidebar(fm, parts.splitter);
 
-    parts.tabbed_editor = new QWidget(parts.splitter);
-    parts.tabbed_editor->setAccessibleName(QStringLiteral("Área de edición"));
-    auto *editor_layout = new QVBoxLayout(parts.tabbed_editor);
-    parts.editor_placeholder = new QLabel(QStringLiteral("Sin nota abierta"), parts.tabbed_editor);
-    parts.editor_placeholder->setAlignment(Qt::AlignCenter);
-    editor_layout->addWidget(parts.editor_placeholder);
+    parts.tabbed_editor = new TabbedEditorArea(fm, parts.splitter);
+
+    parts.editor_toolbar = new FormatToolbar(container, parts.tabbed_editor->text_editor());
+    parts.editor_toolbar->setFloatable(false);
+    parts.editor_toolbar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(parts.editor_toolbar);
 
     parts.splitter->addWidget(parts.sidebar);
     parts.splitter->addWidget(parts.tabbed_editor);

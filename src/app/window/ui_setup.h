@@ -2,11 +2,12 @@
 
 class CustomTitleBar;
 class FileManager;
-class QLabel;
+class FormatToolbar;
 class QMainWindow;
 class QSplitter;
 class QWidget;
 class Sidebar;
+class TabbedEditorArea;
 
 // The widgets of the main window's layout, owned by the window through their
 // Qt parents.
@@ -15,12 +16,13 @@ struct WindowParts
     CustomTitleBar *title_bar = nullptr;
     QSplitter *splitter = nullptr;
     Sidebar *sidebar = nullptr;
-    QWidget *tabbed_editor = nullptr;
-    QLabel *editor_placeholder = nullptr;
+    TabbedEditorArea *tabbed_editor = nullptr;
+    FormatToolbar *editor_toolbar = nullptr;
 };
 
-// Builds the main window's layout as its central widget: title bar, then the
-// splitter with the sidebar and the editing area; the status bar below. The
+// Builds the main window's layout as its central widget: title bar, format
+// tool bar, then the splitter with the sidebar and the note tabs; the status
+// bar below. The
 // window connects the parts to its handlers.
 class UiSetupMixin
 {

@@ -4,8 +4,8 @@
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "tabs/tabbed_editor_area.h"
 
-#include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -23,10 +23,10 @@ void UiStateMixin::set_stores(FileManager *fm, ConfigManager *config_manager)
     m_config_manager = config_manager;
 }
 
-void UiStateMixin::set_widgets(Sidebar *sidebar, QLabel *editor_placeholder)
+void UiStateMixin::set_widgets(Sidebar *sidebar, TabbedEditorArea *tabs)
 {
     m_sidebar = sidebar;
-    m_editor_placeholder = editor_placeholder;
+    m_tabs = tabs;
 }
 
 void UiStateMixin::restore_state()
@@ -43,7 +43,10 @@ void UiStateMixin::restore_state()
 
 void UiStateMixin::save_window_state()
 {
-    m_config_manager->set_window_state(m_window->saveGeometry(), m_window->saveState(), std::nullopt);
+    std::optional<QString> note_id;
+    if (m_tabs && !m_tabs->current_note_id().isEmpty())
+        note_id = m_tabs->current_note_id();
+    m_config_manager->set_window_state(m_window->saveGeometry(), m_window->saveState(), note_id);
 }
 
 void UiStateMixin::preload_initial_state()
@@ -67,18 +70,22 @@ void UiStateMixin::preload_initial_state()
 
 void UiStateMixin::start_preload(const QString &note_id)
 {
-    m_preloaded_note_id = note_id;
-    if (m_editor_placeholder)
-        m_editor_placeholder->setText(note_id.section(QLatin1Char('/'), -1));
-    QTimer::singleShot(0, this, [this] { _on_preload_finished(true); });
+    EditorArea *pane = m_tabs ? m_tabs->get_current_editor() : nullptr;
+    if (!pane) {
+        Q_EMIT ready();
+        return;
+    }
+    m_preload_connection = connect(pane, &EditorArea::note_loaded, this, &UiStateMixin::_on_preload_finished);
+    m_tabs->load_note(note_id, false, note_id.section(QLatin1Char('/'), -1));
 }
 
 void UiStateMixin::_on_preload_finished(bool)
 {
-    if (!m_preloaded_note_id.isEmpty() && m_sidebar) {
+    disconnect(m_preload_connection);
+    if (m_tabs && !m_tabs->current_note_id().isEmpty() && m_sidebar) {
         // Blocked, so selecting the row does not load the note a second time.
         const QSignalBlocker blocker(m_sidebar);
-        m_sidebar->select_note(m_preloaded_note_id);
+        m_sidebar->select_note(m_tabs->current_note_id());
     }
     Q_EMIT ready();
 }

@@ -6,9 +6,9 @@
 
 class ConfigManager;
 class FileManager;
-class QLabel;
 class QMainWindow;
 class Sidebar;
+class TabbedEditorArea;
 
 // The main window's memory across runs and the hand-over of the first note:
 // geometry and dock state in the vault's config.json, the note preloaded
@@ -23,13 +23,14 @@ public:
     explicit UiStateMixin(QMainWindow *window);
 
     void set_stores(FileManager *fm, ConfigManager *config_manager);
-    void set_widgets(Sidebar *sidebar, QLabel *editor_placeholder);
+    void set_widgets(Sidebar *sidebar, TabbedEditorArea *tabs);
 
     void restore_state();
     // Writes geometry, state and the current tab's note id in one save.
     void save_window_state();
     // Finds the note to show first (the last opened one, else the vault's
-    // first) and announces ready() once it is on screen.
+    // first), loads it into the current tab and announces ready() once the
+    // tab has loaded it.
     void preload_initial_state();
 
 public Q_SLOTS:
@@ -45,6 +46,6 @@ private:
     FileManager *m_fm = nullptr;
     ConfigManager *m_config_manager = nullptr;
     QPointer<Sidebar> m_sidebar;
-    QPointer<QLabel> m_editor_placeholder;
-    QString m_preloaded_note_id;
+    QPointer<TabbedEditorArea> m_tabs;
+    QMetaObject::Connection m_preload_connection;
 };

@@ -2,6 +2,7 @@
 
 #include "base/app_settings.h"
 #include "sidebar/sidebar.h"
+#include "tabs/tabbed_editor_area.h"
 #include "theme/themes.h"
 #include "window/custom_title_bar.h"
 
@@ -12,8 +13,9 @@ UiThemeMixin::UiThemeMixin(QObject *parent)
 {
 }
 
-void UiThemeMixin::set_targets(Sidebar *sidebar, CustomTitleBar *title_bar)
+void UiThemeMixin::set_targets(Sidebar *sidebar, CustomTitleBar *title_bar, TabbedEditorArea *tabs)
 {
+    m_tabs = tabs;
     m_sidebar = sidebar;
     m_title_bar = title_bar;
 }
@@ -27,5 +29,7 @@ void UiThemeMixin::switch_theme(const QString &theme_name)
         m_sidebar->apply_theme(theme_name, custom.sidebar_bg, custom.text_color);
     if (m_title_bar)
         m_title_bar->apply_theme(theme_name, custom.global_bg, custom.text_color);
+    if (m_tabs)
+        m_tabs->switch_theme(theme_name, custom.text_color, custom.global_bg);
     Q_EMIT status_message(QStringLiteral("Tema cambiado a %1").arg(theme_name), 2000);
 }

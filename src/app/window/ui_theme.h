@@ -6,6 +6,7 @@
 
 class CustomTitleBar;
 class Sidebar;
+class TabbedEditorArea;
 
 // Puts a theme into effect: the application palette and style sheet, then
 // each themed widget through its own apply_theme, with the user's custom
@@ -17,7 +18,7 @@ class UiThemeMixin : public QObject
 public:
     explicit UiThemeMixin(QObject *parent = nullptr);
 
-    void set_targets(Sidebar *sidebar, CustomTitleBar *title_bar);
+    void set_targets(Sidebar *sidebar, CustomTitleBar *title_bar, TabbedEditorArea *tabs);
 
 public Q_SLOTS:
     void switch_theme(const QString &theme_name);
@@ -29,4 +30,5 @@ Q_SIGNALS:
 private:
     QPointer<Sidebar> m_sidebar;
     QPointer<CustomTitleBar> m_title_bar;
+    QPointer<TabbedEditorArea> m_tabs;
 };

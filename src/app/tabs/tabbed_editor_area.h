@@ -1,0 +1,82 @@
+#pragma once
+
+#include "tabs/editor_area.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class FileManager;
+class NoteEditor;
+class QPushButton;
+class QTabWidget;
+class TitleEditor;
+
+// The note tabs: one EditorArea per tab, at least one tab, the tab bar shown
+// only with two or more. Passes the current pane's editor, title and
+// signals on, so the window can treat the tabs as one editor. Tabs follow
+// their notes when the sidebar renames, moves or deletes them.
+class TabbedEditorArea : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TabbedEditorArea(FileManager *file_manager, QWidget *parent = nullptr);
+
+    // The tab's text for `title` ("Plan.md" shows as "Plan").
+    static QString tab_text(const QString &title);
+    // "Proyectos / Ideas / Plan" for the id "Proyectos/Ideas/Plan.md"; "Sin nota" without an id.
+    static QString tooltip_for(const QString &note_id);
+    // The note's own name: its id's last part without ".md".
+    static QString title_for(const QString &note_id);
+
+    EditorArea *create_new_tab(const QString &text, const QString &note_id = QString());
+    void open_note_in_new_tab(const QString &note_id, bool is_folder = false,
+                              const std::optional<QString> &title = std::nullopt);
+    void open_note_in_current_tab(const QString &note_id, bool is_folder = false,
+                                  const std::optional<QString> &title = std::nullopt);
+    void load_note(const QString &note_id, bool is_folder = false, const std::optional<QString> &title = std::nullopt);
+    // Saves the tab's note first; a tab whose edits could not be saved stays open.
+    void close_tab(int index);
+    void update_tab_visibility();
+
+    std::optional<QString> save_current_note();
+    // Saves every tab; false when some tab still holds edits that are not on disk.
+    bool save_all();
+    EditorArea *get_current_editor() const;
+    EditorArea *editor_at(int index) const;
+    int count() const;
+    // The note id recorded for the current tab; empty without one.
+    QString current_note_id() const;
+    QString note_id_at(int index) const;
+    NoteEditor *text_editor() const;
+    TitleEditor *title_edit() const;
+    void clear();
+    void attach_file();
+    // Every tab empty and the vault's store replaced: one empty tab remains.
+    void set_file_manager(FileManager *file_manager);
+    void switch_theme(const QString &theme, const std::optional<QString> &text_color = std::nullopt,
+                      const std::optional<QString> &global_bg = std::nullopt);
+
+    // A note or folder got a new id (for a folder, every id below it too).
+    void follow_note_id(const QString &old_id, const QString &new_id);
+    // A note or folder is about to be deleted: the tabs showing it or a
+    // note below it are emptied, without saving.
+    void forget_note(const QString &note_id);
+
+    QTabWidget *tab_widget() const { return m_tab_widget; }
+
+Q_SIGNALS:
+    void status_message(const QString &text, int timeout);
+
+private:
+    void install_close_button(int index);
+    void on_close_button();
+    void set_tab(int index, const QString &text, const QString &note_id);
+
+    FileManager *m_fm;
+    QTabWidget *m_tab_widget = nullptr;
+    std::optional<QString> m_theme_text_color;
+    std::optional<QString> m_theme_global_bg;
+    QString m_theme;
+};
