@@ -1,6 +1,11 @@
 #include "editor/image_cache.h"
+#include "editor/note_editor.h"
+#include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "tabs/editor_area.h"
+#include "tabs/format_toolbar.h"
+#include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
 #include "window/main_window.h"
 
@@ -33,6 +38,12 @@ void write(const QString &path, const QByteArray &bytes = QByteArray())
     file.write(bytes);
 }
 
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -53,6 +64,7 @@ private Q_SLOTS:
     void edgeResizing();
     void maximizeToggle();
     void vaultChanges();
+    void editLoop();
 };
 
 void TestMainWindow::initTestCase()
@@ -285,6 +297,55 @@ void TestMainWindow::vaultChanges()
     QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("#282a36")));
     QTRY_VERIFY(!old_bar);
     QTRY_VERIFY(old_store.expired());
+}
+
+void TestMainWindow::editLoop()
+{
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("a.md")), "uno");
+    write(dir.filePath(QStringLiteral("b.md")), "dos");
+    ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
+    CoutCapture out;
+    MainWindow window(dir.path(), false, MainWindow::Tray::None);
+    QSignalSpy ready(&window, &MainWindow::ready);
+    window.preload_initial_state();
+    QVERIFY(ready.wait());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TabbedEditorArea *tabs = window.tabbed_editor();
+    QCOMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("uno"));
+    QCOMPARE(window.editor_toolbar()->text_editor(), tabs->text_editor());
+
+    // Choose b in the sidebar, type into it, choose a: b is on disk with the typing.
+    auto choose = [&](const QString &note_id) {
+        QSignalSpy loaded(tabs->get_current_editor(), &EditorArea::note_loaded);
+        window.sidebar()->select_note(note_id);
+        return loaded.wait();
+    };
+    QVERIFY(choose(QStringLiteral("b.md")));
+    QCOMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("dos"));
+    QTest::keyClicks(tabs->text_editor(), QStringLiteral("tres "));
+    QVERIFY(choose(QStringLiteral("a.md")));
+    QCOMPARE(read(dir.filePath(QStringLiteral("b.md"))), QByteArray("tres dos"));
+    QCOMPARE(read(dir.filePath(QStringLiteral("a.md"))), QByteArray("uno"));
+
+    // Middle click's new tab: the tool bar follows the current tab.
+    window.on_open_in_new_tab(QStringLiteral("b.md"), false, QStringLiteral("b"));
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(window.editor_toolbar()->text_editor(), tabs->text_editor());
+
+    // Closing the window and opening another vault save what was typed.
+    QTRY_VERIFY(!tabs->get_current_editor()->is_loading());
+    QTest::keyClicks(tabs->text_editor(), QStringLiteral("cuatro "));
+    window.close();
+    QCOMPARE(read(dir.filePath(QStringLiteral("b.md"))), QByteArray("cuatro tres dos"));
+    QCOMPARE(ConfigManager(dir.path()).get(QStringLiteral("last_note_id")), QStringLiteral("b.md"));
+    QTest::keyClicks(tabs->text_editor(), QStringLiteral("cinco "));
+    QTemporaryDir other;
+    window.load_vault(other.path());
+    QCOMPARE(read(dir.filePath(QStringLiteral("b.md"))), QByteArray("cuatro cinco tres dos"));
+    QCOMPARE(tabs->count(), 1);
+    QCOMPARE(tabs->current_note_id(), QString());
 }
 
 QTEST_MAIN(TestMainWindow)

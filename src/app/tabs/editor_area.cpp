@@ -248,6 +248,7 @@ void EditorArea::complete_load_now()
         perform_load(m_load, *m_current_note_id);
     while (!m_pending_chunks.isEmpty())
         m_text_editor->append_chunk(m_pending_chunks.takeFirst());
+    ++m_load; // the step already queued has nothing left to do
     if (is_loading())
         _finish_loading();
 }
