@@ -267,6 +267,7 @@ private Q_SLOTS:
 
     void middleClick_data();
     void middleClick();
+    void focusChoosesNothing();
     void rightPressDoesNotOpenTheNote();
     void contextMenuEntries_data();
     void contextMenuEntries();
@@ -425,6 +426,18 @@ void TestSidebar::middleClick()
         QCOMPARE(tabs.size(), 0);
     }
     QCOMPARE(f.current_id(), current_after);
+}
+
+void TestSidebar::focusChoosesNothing()
+{
+    Fixture f;
+    QVERIFY(f.ready());
+    QVERIFY(!f.view()->currentIndex().isValid());
+    QSignalSpy selected(f.sidebar.get(), &Sidebar::note_selected);
+    // Focus passed on when the focused widget goes away, as a closing tab does.
+    QFocusEvent focus(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(f.view(), &focus);
+    QCOMPARE(selected.size(), 0);
 }
 
 void TestSidebar::rightPressDoesNotOpenTheNote()

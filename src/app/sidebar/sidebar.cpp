@@ -51,6 +51,7 @@ Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     connect(tree_view, &QTreeView::expanded, this, &Sidebar::on_expanded);
     connect(tree_view, &QWidget::customContextMenuRequested, this, &Sidebar::show_context_menu);
     tree_view->viewport()->installEventFilter(this);
+    tree_view->installEventFilter(this);
 }
 
 void Sidebar::apply_theme(const QString &theme, const QString &sidebar_bg, const QString &text_color)
@@ -120,6 +121,17 @@ void Sidebar::on_expanded(const QModelIndex &index)
 
 bool Sidebar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == tree_view && event->type() == QEvent::FocusIn && !tree_view->currentIndex().isValid()) {
+        // Focus arriving (a tab closing or opening moves it here) would
+        // make the view's first row current, which reads as the user
+        // choosing that row: its note would replace the open tab's. The
+        // row becomes current quietly instead.
+        const QModelIndex first = tree_view->model() ? tree_view->model()->index(0, 0) : QModelIndex();
+        if (first.isValid()) {
+            const QSignalBlocker blocker(tree_view->selectionModel());
+            tree_view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        }
+    }
     if (watched == tree_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {

@@ -116,6 +116,7 @@ void TabbedEditorArea::open_note_in_new_tab(const QString &note_id, bool is_fold
     if (!note_id.isEmpty())
         pane->load_note(note_id, is_folder, shown);
     m_tab_widget->setCurrentIndex(m_tab_widget->count() - 1);
+    pane->text_editor()->setFocus();
 }
 
 void TabbedEditorArea::open_note_in_current_tab(const QString &note_id, bool is_folder,

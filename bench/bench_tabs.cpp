@@ -1,0 +1,169 @@
+// Times opening a long note in a tab the way the window does (a deferred
+// first step, then one chunk per pass of the event loop) and switching
+// between two open tabs, next to a plain QTextEdit that takes the same
+// chunks one per pass in the same run.
+//
+// Usage: bench_tabs [megabytes]
+
+#include "editor/note_editor.h"
+#include "storage/file_manager.h"
+#include "tabs/editor_area.h"
+#include "tabs/tabbed_editor_area.h"
+
+#include "bench_note_writer.h"
+#include "bench_timing.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int chunk_size = EditorArea::chunk_size;
+constexpr double first_view_budget_ms = 50.0;
+constexpr double pass_budget_ms = 50.0;
+constexpr double load_ratio_budget = 1.5;
+constexpr double switch_budget_ms = 16.0;
+
+void show_and_wait(QWidget &widget)
+{
+    widget.resize(1000, 800);
+    widget.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+}
+
+// One pass of the event loop, timed; waits for a timer when nothing is due.
+double timed_pass()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+struct Load
+{
+    double first_view_ms = 0; // the click until the first chunk is painted
+    double total_ms = 0;
+    double longest_pass_ms = 0;
+    int passes = 0;
+};
+
+Load load_in_pane(EditorArea &pane, const QString &note_id)
+{
+    Load load;
+    bool finished = false;
+    const QMetaObject::Connection done
+        = QObject::connect(&pane, &EditorArea::note_loaded, &pane, [&finished] { finished = true; });
+    QElapsedTimer clock;
+    clock.start();
+    pane.load_note(note_id, false, note_id);
+    while (pane.text_editor()->document()->characterCount() < chunk_size && !finished)
+        load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
+    pane.text_editor()->viewport()->repaint();
+    load.first_view_ms = double(clock.nsecsElapsed()) / 1e6;
+    while (!finished) {
+        load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
+        ++load.passes;
+    }
+    load.total_ms = double(clock.nsecsElapsed()) / 1e6;
+    QObject::disconnect(done);
+    return load;
+}
+
+// The same chunks into a plain QTextEdit, one per pass of the event loop.
+Load load_in_plain(QTextEdit &edit, const QString &text)
+{
+    Load load;
+    QElapsedTimer clock;
+    clock.start();
+    edit.setPlainText(text.left(chunk_size));
+    edit.viewport()->repaint();
+    load.first_view_ms = double(clock.nsecsElapsed()) / 1e6;
+    for (qsizetype at = chunk_size; at < text.size(); at += chunk_size) {
+        QTimer::singleShot(0, &edit, [&edit, &text, at] {
+            QTextCursor cursor(edit.document());
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(text.mid(at, chunk_size));
+        });
+        load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
+        ++load.passes;
+    }
+    load.total_ms = double(clock.nsecsElapsed()) / 1e6;
+    return load;
+}
+
+const char *verdict(bool ok)
+{
+    return ok ? "ok" : "OVER BUDGET";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const double megabytes = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 5.0;
+    const QString text = NoteWriter(20240611).write(qsizetype(megabytes * 1024 * 1024));
+    QTemporaryDir vault;
+    for (const char *name : {"largo.md", "otro.md"}) {
+        QFile file(vault.filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+            return 2;
+    }
+    FileManager fm(vault.path());
+    std::printf("note: %lld characters\n\n", static_cast<long long>(text.size()));
+
+    TabbedEditorArea tabs(&fm);
+    show_and_wait(tabs);
+    const Load mine = load_in_pane(*tabs.get_current_editor(), QStringLiteral("largo.md"));
+    QTextEdit plain;
+    show_and_wait(plain);
+    const Load reference = load_in_plain(plain, text);
+
+    std::printf("%-44s %12s %12s  %s\n", "", "tab", "QTextEdit", "budget");
+    const bool first_ok = mine.first_view_ms <= first_view_budget_ms;
+    std::printf("%-44s %9.1f ms %9.1f ms  <= %.0f ms %s\n", "first 10,000 characters on screen", mine.first_view_ms,
+                reference.first_view_ms, first_view_budget_ms, verdict(first_ok));
+    const double ratio = mine.total_ms / reference.total_ms;
+    const bool ratio_ok = ratio <= load_ratio_budget;
+    std::printf("%-44s %9.0f ms %9.0f ms  %.2fx <= %.1fx %s\n", "whole load", mine.total_ms, reference.total_ms, ratio,
+                load_ratio_budget, verdict(ratio_ok));
+    const bool pass_ok = mine.longest_pass_ms <= pass_budget_ms;
+    std::printf("%-44s %9.1f ms %9.1f ms  <= %.0f ms %s\n", "longest pass of the event loop", mine.longest_pass_ms,
+                reference.longest_pass_ms, pass_budget_ms, verdict(pass_ok));
+
+    // Two tabs holding long notes; switching shows the other one.
+    tabs.open_note_in_new_tab(QStringLiteral("otro.md"));
+    load_in_pane(*tabs.get_current_editor(), QStringLiteral("otro.md"));
+    std::vector<double> switches;
+    for (int i = 0; i < 10; ++i) {
+        switches.push_back(time_ms([&] {
+            tabs.tab_widget()->setCurrentIndex(i % 2);
+            tabs.text_editor()->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }));
+    }
+    const double switch_ms = median(switches);
+    const bool switch_ok = switch_ms <= switch_budget_ms;
+    std::printf("%-44s %9.1f ms %12s  <= %.0f ms %s\n", "switching between two tabs (median of 10)", switch_ms, "-",
+                switch_budget_ms, verdict(switch_ok));
+    return first_ok && ratio_ok && pass_ok && switch_ok ? 0 : 1;
+}
