@@ -64,7 +64,8 @@ struct Load
     int passes = 0;
 };
 
-Load load_in_pane(EditorArea &pane, const QString &note_id)
+// `open` starts the load (the pane's own load_note, or a new tab's).
+template <typename Open> Load load_in_pane(EditorArea &pane, const Open &open)
 {
     Load load;
     bool finished = false;
@@ -72,7 +73,7 @@ Load load_in_pane(EditorArea &pane, const QString &note_id)
         = QObject::connect(&pane, &EditorArea::note_loaded, &pane, [&finished] { finished = true; });
     QElapsedTimer clock;
     clock.start();
-    pane.load_note(note_id, false, note_id);
+    open();
     while (pane.text_editor()->document()->characterCount() < chunk_size && !finished)
         load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
     pane.text_editor()->viewport()->repaint();
@@ -133,7 +134,9 @@ int main(int argc, char *argv[])
 
     TabbedEditorArea tabs(&fm);
     show_and_wait(tabs);
-    const Load mine = load_in_pane(*tabs.get_current_editor(), QStringLiteral("largo.md"));
+    EditorArea &first = *tabs.get_current_editor();
+    const Load mine
+        = load_in_pane(first, [&] { first.load_note(QStringLiteral("largo.md"), false, QStringLiteral("largo")); });
     QTextEdit plain;
     show_and_wait(plain);
     const Load reference = load_in_plain(plain, text);
@@ -152,7 +155,7 @@ int main(int argc, char *argv[])
 
     // Two tabs holding long notes; switching shows the other one.
     tabs.open_note_in_new_tab(QStringLiteral("otro.md"));
-    load_in_pane(*tabs.get_current_editor(), QStringLiteral("otro.md"));
+    load_in_pane(*tabs.get_current_editor(), [] {});
     std::vector<double> switches;
     for (int i = 0; i < 10; ++i) {
         switches.push_back(time_ms([&] {

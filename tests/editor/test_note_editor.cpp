@@ -411,15 +411,22 @@ void TestNoteEditor::editorsWaitingForTheSamePicture()
     FileManager fm(fx.root());
     auto first = std::make_unique<NoteEditor>(&fm);
     NoteEditor second(&fm);
+    second.resize(900, 600);
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
     for (NoteEditor *editor : {first.get(), &second}) {
         editor->document()->setBaseUrl(QUrl::fromLocalFile(fx.root() + QLatin1Char('/')));
         editor->setPlainText(QStringLiteral("![y](images/y.png)"));
         editor->render_images();
         editor->update_image_sizes();
     }
+    const QTextBlock line = second.document()->firstBlock();
+    QVERIFY(second.document()->documentLayout()->blockBoundingRect(line).height() >= 100); // the placeholder
     first.reset(); // the editor that started the load goes away
     QVERIFY(ImageCache::instance().wait_for_idle());
     QTRY_COMPARE(image_widths(second.document()), QList<int>{300});
+    // The line is laid out again for the picture, not for the 100-pixel placeholder.
+    QTRY_VERIFY(second.document()->documentLayout()->blockBoundingRect(line).height() < 60);
     QVERIFY(!ImageCache::instance().is_loading(fx.path(QStringLiteral("images/y.png"))));
 }
 

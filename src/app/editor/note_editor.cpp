@@ -107,6 +107,9 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     connect(&m_copy_buttons_timer, &QTimer::timeout, this, &NoteEditor::update_copy_buttons);
     connect(this, &QTextEdit::textChanged, &m_copy_buttons_timer, qOverload<>(&QTimer::start));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteEditor::update_copy_buttons_position);
+    m_arrived_images_timer.setSingleShot(true);
+    m_arrived_images_timer.setInterval(0);
+    connect(&m_arrived_images_timer, &QTimer::timeout, this, &NoteEditor::lay_out_arrived_images);
     apply_theme(QStringLiteral("Light"));
 }
 
@@ -625,15 +628,43 @@ QImage NoteEditor::display_image(const QImage &image) const
 
 void NoteEditor::_on_image_loaded(const QString &path, const QImage &image)
 {
+    // A picture that cannot be found keeps its placeholder: nothing to lay out.
+    if (image.isNull())
+        return;
     document()->addResource(QTextDocument::ImageResource, QUrl::fromLocalFile(path), display_image(image));
     document()->addResource(QTextDocument::ImageResource, QUrl(path), display_image(image));
-    viewport()->update();
-    update_image_sizes();
-    document()->markContentsDirty(0, document()->characterCount());
-    // Switching the wrap mode back and forth makes the layout take the new size.
-    const LineWrapMode mode = lineWrapMode();
-    setLineWrapMode(mode == NoWrap ? WidgetWidth : NoWrap);
-    setLineWrapMode(mode);
+    // Pictures arrive one by one from the loading threads: the lines that
+    // show them are laid out again once per pass of the event loop.
+    m_arrived_images.insert(path);
+    m_arrived_images_timer.start();
+}
+
+void NoteEditor::lay_out_arrived_images()
+{
+    if (m_arrived_images.isEmpty())
+        return;
+    const ImageCache &cache = ImageCache::instance();
+    int first = -1;
+    int last = -1;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl url = document()->baseUrl().resolved(QUrl(format.toImageFormat().name()));
+            const QString key = ImageObjects::image_key(url);
+            if (!m_arrived_images.contains(key) || !cache.contains(key))
+                continue;
+            document()->addResource(QTextDocument::ImageResource, url, display_image(cache.image(key)));
+            first = first < 0 ? it.fragment().position() : first;
+            last = it.fragment().position() + it.fragment().length();
+        }
+    }
+    m_arrived_images.clear();
+    if (first >= 0) {
+        document()->markContentsDirty(first, last - first);
+        viewport()->update();
+    }
 }
 
 void NoteEditor::update_image_sizes()

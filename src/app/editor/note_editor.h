@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
@@ -132,6 +133,7 @@ protected:
 
 private:
     void _on_image_loaded(const QString &path, const QImage &image);
+    void lay_out_arrived_images();
     // A picture as shown: at most the column's width, times the image zoom.
     QImage display_image(const QImage &image) const;
     bool handle_image_deletion(QKeyEvent *event);
@@ -150,6 +152,8 @@ private:
     // The block holding the cursor; its markers stay visible.
     QTextBlock m_active_block;
     QTimer m_extra_selections_timer;
+    QTimer m_arrived_images_timer;
+    QSet<QString> m_arrived_images; // loaded since the last layout of pictures
     QTimer m_copy_buttons_timer;
     CodeCopyButtons *m_copy_buttons = nullptr;
     QColor m_code_bg_applied;
