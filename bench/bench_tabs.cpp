@@ -30,6 +30,29 @@
 
 namespace {
 
+// Reports events that take long while `recording` is set, to tell what a
+// pass of the event loop spends its time on.
+class TimingApp : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool recording = false;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!recording)
+            return QApplication::notify(receiver, event);
+        const int type = event->type();
+        QElapsedTimer clock;
+        clock.start();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (ms > 3)
+            std::printf("    event %d to %s: %.1f ms\n", type, receiver->metaObject()->className(), ms);
+        return result;
+    }
+};
+
 constexpr int chunk_size = EditorArea::chunk_size;
 constexpr double first_view_budget_ms = 50.0;
 constexpr double pass_budget_ms = 50.0;
@@ -120,7 +143,7 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimingApp app(argc, argv);
     const double megabytes = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 5.0;
     const QString text = NoteWriter(20240611).write(qsizetype(megabytes * 1024 * 1024));
     QTemporaryDir vault;
@@ -156,14 +179,19 @@ int main(int argc, char *argv[])
     // Two tabs holding long notes; switching shows the other one.
     tabs.open_note_in_new_tab(QStringLiteral("otro.md"));
     load_in_pane(*tabs.get_current_editor(), [] {});
-    std::vector<double> switches;
+    std::vector<double> switches, show_parts, paint_parts;
+    app.recording = qEnvironmentVariableIsSet("BENCH_EVENTS");
     for (int i = 0; i < 10; ++i) {
+        double show_ms = 0, paint_ms = 0;
         switches.push_back(time_ms([&] {
-            tabs.tab_widget()->setCurrentIndex(i % 2);
-            tabs.text_editor()->viewport()->repaint();
+            show_ms = time_ms([&] { tabs.tab_widget()->setCurrentIndex(i % 2); });
+            paint_ms = time_ms([&] { tabs.text_editor()->viewport()->repaint(); });
             QCoreApplication::processEvents();
         }));
+        show_parts.push_back(show_ms);
+        paint_parts.push_back(paint_ms);
     }
+    std::printf("  tab shown %.1f ms, its editor painted %.1f ms\n", median(show_parts), median(paint_parts));
     const double switch_ms = median(switches);
     const bool switch_ok = switch_ms <= switch_budget_ms;
     std::printf("%-44s %9.1f ms %12s  <= %.0f ms %s\n", "switching between two tabs (median of 10)", switch_ms, "-",

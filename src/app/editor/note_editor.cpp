@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -120,6 +121,9 @@ NoteEditor::~NoteEditor()
     disconnect(document(), nullptr, this, nullptr);
     m_copy_buttons_timer.stop();
     disconnect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
+    // With no page size the layout ignores the formats being cleared: a
+    // closing tab does not lay its whole note out once more on the way out.
+    document()->setPageSize(QSizeF(0, 0));
     m_highlighter.reset();
 }
 
@@ -615,15 +619,22 @@ QVariant NoteEditor::loadResource(int type, const QUrl &name)
     // another editor started the load (the cache starts it only once).
     cache.request(key, fm ? fm->root_path() : QString(), this,
                   [this](const QString &path, const QImage &image) { _on_image_loaded(path, image); });
-    return ImageCache::placeholder(current_theme);
+    // One pixmap per theme, shared by every picture still on its way (or missing).
+    static QHash<QString, QPixmap> placeholders;
+    auto found = placeholders.constFind(current_theme);
+    if (found == placeholders.constEnd())
+        found = placeholders.insert(current_theme, QPixmap::fromImage(ImageCache::placeholder(current_theme)));
+    return *found;
 }
 
-QImage NoteEditor::display_image(const QImage &image) const
+QPixmap NoteEditor::display_image(const QImage &image) const
 {
+    // A pixmap: the layout asks for the picture's size at every pass over
+    // its line, and would otherwise convert the image to a pixmap each time.
     if (image.isNull())
-        return image;
+        return QPixmap();
     const int width = std::max(1, int(std::min(image.width(), column_width) * image_scale));
-    return width == image.width() ? image : image.scaledToWidth(width, Qt::SmoothTransformation);
+    return QPixmap::fromImage(width == image.width() ? image : image.scaledToWidth(width, Qt::SmoothTransformation));
 }
 
 void NoteEditor::_on_image_loaded(const QString &path, const QImage &image)

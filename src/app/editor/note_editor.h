@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QTextBlock>
@@ -135,7 +136,7 @@ private:
     void _on_image_loaded(const QString &path, const QImage &image);
     void lay_out_arrived_images();
     // A picture as shown: at most the column's width, times the image zoom.
-    QImage display_image(const QImage &image) const;
+    QPixmap display_image(const QImage &image) const;
     bool handle_image_deletion(QKeyEvent *event);
     bool handle_rule_line(QKeyEvent *event);
     void rehighlight_keeping_view(const std::function<void()> &rehighlight);
