@@ -76,8 +76,8 @@ void TestEditorArea::chunkedLoad()
     const QString text = lines_of(25000, 50);
     p.vault.add(QStringLiteral("largo.md"), text.toUtf8());
     QList<int> sizes; // the note's length at every change while it loads
-    connect(p.editor()->document(), &QTextDocument::contentsChanged, this,
-            [&] { sizes << p.editor()->document()->characterCount() - 1; });
+    const QMetaObject::Connection watching = connect(p.editor()->document(), &QTextDocument::contentsChanged, this,
+                                                     [&] { sizes << p.editor()->document()->characterCount() - 1; });
     QSignalSpy status(&p.area, &EditorArea::status_message);
 
     p.area.load_note(QStringLiteral("largo.md"), false, QStringLiteral("largo.md"));
@@ -87,6 +87,7 @@ void TestEditorArea::chunkedLoad()
     QVERIFY(loaded.wait());
     QTest::qWait(50);
     QCOMPARE(loaded.size(), 1);
+    disconnect(watching);
 
     sizes.removeIf([](int size) { return size % 10000 != 0 && size != 25000; });
     sizes.removeAll(0);
