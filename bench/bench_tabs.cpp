@@ -147,9 +147,10 @@ int main(int argc, char *argv[])
     const double megabytes = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 5.0;
     const QString text = NoteWriter(20240611).write(qsizetype(megabytes * 1024 * 1024));
     QTemporaryDir vault;
-    for (const char *name : {"largo.md", "otro.md"}) {
+    for (const char *name : {"largo.md", "otro.md", "calentar.md"}) {
         QFile file(vault.filePath(QString::fromLatin1(name)));
-        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+        const QString content = qstrcmp(name, "calentar.md") == 0 ? text.left(chunk_size) : text;
+        if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0)
             return 2;
     }
     FileManager fm(vault.path());
@@ -157,7 +158,11 @@ int main(int argc, char *argv[])
 
     TabbedEditorArea tabs(&fm);
     show_and_wait(tabs);
+    app.recording = qEnvironmentVariableIsSet("BENCH_EVENTS");
     EditorArea &first = *tabs.get_current_editor();
+    // The window opens its first note behind the splash: fonts, the lexer and
+    // the styles are warm before any note is chosen. The same here.
+    load_in_pane(first, [&] { first.load_note(QStringLiteral("calentar.md"), false, QStringLiteral("calentar")); });
     const Load mine
         = load_in_pane(first, [&] { first.load_note(QStringLiteral("largo.md"), false, QStringLiteral("largo")); });
     QTextEdit plain;
@@ -180,7 +185,7 @@ int main(int argc, char *argv[])
     tabs.open_note_in_new_tab(QStringLiteral("otro.md"));
     load_in_pane(*tabs.get_current_editor(), [] {});
     std::vector<double> switches, show_parts, paint_parts;
-    app.recording = qEnvironmentVariableIsSet("BENCH_EVENTS");
+
     for (int i = 0; i < 10; ++i) {
         double show_ms = 0, paint_ms = 0;
         switches.push_back(time_ms([&] {

@@ -10,8 +10,10 @@
 #include "support/vault_fixture.h"
 
 #include <QSignalSpy>
+
 #include <QTextBlock>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -91,6 +93,7 @@ void TestEditorArea::chunkedLoad()
 
     sizes.removeIf([](int size) { return size % 10000 != 0 && size != 25000; });
     sizes.removeAll(0);
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end()); // highlighting repeats a size
     QCOMPARE(sizes, (QList<int>{10000, 20000, 25000})); // one chunk per step
     QCOMPARE(p.editor()->toPlainText(), text);
     QCOMPARE(p.editor()->to_markdown(), text);

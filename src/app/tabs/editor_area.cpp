@@ -185,10 +185,12 @@ void EditorArea::_start_rendering(const QString &text)
     if (m_pending_chunks.isEmpty()) {
         m_text_editor->setPlainText(QString());
     } else {
-        const QString first = m_pending_chunks.takeFirst();
-        m_text_editor->setPlainText(first);
-        m_text_editor->render_images(0, int(first.size()));
-        m_text_editor->render_tables(0, m_text_editor->document()->characterCount());
+        // Like every later chunk, the first is rendered on its own and goes
+        // in as one piece: the text, its pictures and its tables are laid
+        // out once, not once for each.
+        m_text_editor->setPlainText(QString());
+        m_text_editor->append_chunk(m_pending_chunks.takeFirst());
+        m_text_editor->moveCursor(QTextCursor::Start); // a note opens at its top
     }
     m_text_editor->setUpdatesEnabled(true);
     if (m_pending_chunks.isEmpty()) {
