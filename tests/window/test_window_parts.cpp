@@ -147,7 +147,10 @@ void TestWindowParts::noteSelection()
     QWidget window;
     auto *tabs = new TabbedEditorArea(&fm, &window);
     UiActionsMixin actions(&window);
-    actions.set_targets(tabs, [&] { return vault.root(); });
+    ActionTargets targets;
+    targets.tabs = tabs;
+    targets.vault_path = [&] { return vault.root(); };
+    actions.set_targets(targets);
     auto load = [&](const QString &note_id) {
         QSignalSpy loaded(tabs->get_current_editor(), &EditorArea::note_loaded);
         actions.on_sidebar_note_selected(note_id, false, QString());

@@ -139,6 +139,7 @@ void NoteEditor::setReadOnly(bool read_only)
     QTextEdit::setReadOnly(read_only);
     // Which markers are hidden depends on the mode.
     rehighlight_keeping_view([this] { m_highlighter->rehighlight_document(); });
+    Q_EMIT read_only_changed(read_only);
 }
 
 void NoteEditor::rehighlight_keeping_view(const std::function<void()> &rehighlight)

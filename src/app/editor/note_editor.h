@@ -117,6 +117,7 @@ public:
 Q_SIGNALS:
     // A message for the status bar (the pane forwards it).
     void status_message(const QString &text);
+    void read_only_changed(bool read_only);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -56,6 +56,9 @@ public:
 
     const std::optional<QString> &current_note_id() const { return m_current_note_id; }
     bool is_loading() const;
+    // Whether the pane shows a note the user may edit (not a folder page,
+    // nothing, or a note that could not be read).
+    bool can_edit() const { return m_current_note_id.has_value() && !m_unreadable; }
     // Whether the editor holds edits that are not on disk.
     bool has_unsaved_changes() const;
     TitleEditor *title_edit() const { return m_title_edit; }

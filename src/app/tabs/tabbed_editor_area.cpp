@@ -65,6 +65,7 @@ EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString 
     if (!m_theme.isEmpty())
         pane->switch_theme(m_theme, m_theme_text_color, m_theme_global_bg);
     connect(pane, &EditorArea::status_message, this, &TabbedEditorArea::status_message);
+    connect(pane->text_editor(), &NoteEditor::read_only_changed, this, &TabbedEditorArea::read_only_changed);
     const int index = m_tab_widget->addTab(pane, text);
     m_tab_widget->setTabToolTip(index, tooltip_for(note_id));
     install_close_button(index);

@@ -68,6 +68,8 @@ public:
 
 Q_SIGNALS:
     void status_message(const QString &text, int timeout);
+    // The editor of some tab went into or out of read-only mode.
+    void read_only_changed();
 
 private:
     void install_close_button(int index);

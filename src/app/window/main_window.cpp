@@ -3,6 +3,7 @@
 #include "base/app_settings.h"
 #include "base/asset_paths.h"
 #include "base/log_line.h"
+#include "dialogs/modern_alert.h"
 #include "editor/image_cache.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
@@ -118,7 +119,17 @@ void MainWindow::build_ui()
     connect(sidebar, &Sidebar::note_id_changed, tabs, &TabbedEditorArea::follow_note_id);
     connect(tabs, &TabbedEditorArea::status_message, m_actions, &UiActionsMixin::on_editor_status);
     connect(tabs->tab_widget(), &QTabWidget::currentChanged, this, &MainWindow::on_tab_switched);
-    m_actions->set_targets(tabs, [this] { return m_vault_path; });
+    ActionTargets targets;
+    targets.sidebar = sidebar;
+    targets.tabs = tabs;
+    targets.toolbar = m_parts.editor_toolbar;
+    targets.title_bar = bar;
+    targets.vault_path = [this] { return m_vault_path; };
+    targets.is_draft = [this] { return m_is_draft; };
+    targets.load_vault = [this](const QString &path) { load_vault(path); };
+    targets.switch_vault = [this](const QString &path) { switch_vault(path); };
+    m_actions->set_targets(targets);
+    m_actions->create_actions();
 
     bar->set_menu_bar(m_actions->create_menus());
     bar->set_title(windowTitle());
@@ -286,9 +297,23 @@ void MainWindow::show_normal_and_raise()
     activateWindow();
 }
 
+bool MainWindow::save_before_quitting()
+{
+    if (save_all_tabs())
+        return true;
+    // The edits exist only in the window: it stays, and says why.
+    show_normal_and_raise();
+    statusBar()->showMessage(QStringLiteral("Hay notas que no se pudieron guardar."));
+    ModernAlert::show(this, QStringLiteral("No se pudo guardar"),
+                      QStringLiteral("Algunas notas tienen cambios que no se pudieron guardar.\n"
+                                     "Nodra sigue abierto para no perderlos."));
+    return false;
+}
+
 void MainWindow::force_quit()
 {
-    save_all_tabs();
+    if (!save_before_quitting())
+        return;
     m_force_quit = true;
     m_state->save_window_state();
     if (m_tray_icon)
@@ -312,16 +337,20 @@ void MainWindow::on_tab_switched(int index)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Hidden to the tray or quitting, the edits go to disk now.
-    save_all_tabs();
     if (m_force_quit) {
         event->accept();
         return;
     }
     m_state->save_window_state();
     if (m_tray_icon && m_tray_icon->isVisible()) {
+        // Hidden, the window keeps any edit that could not be saved.
+        save_all_tabs();
         event->ignore();
         hide();
+        return;
+    }
+    if (!save_before_quitting()) {
+        event->ignore();
         return;
     }
     event->accept();

@@ -65,6 +65,7 @@ public:
     FormatToolbar *editor_toolbar() const { return m_parts.editor_toolbar; }
     // Saves every tab's edits; false when some could not be saved.
     bool save_all_tabs();
+    UiActionsMixin *actions() const { return m_actions; }
     QSystemTrayIcon *tray_icon() const { return m_tray_icon; }
     // Whether quitting was asked for, so closing must not hide to the tray.
     bool is_force_quitting() const { return m_force_quit; }
@@ -91,6 +92,8 @@ protected:
 
 private:
     void open_vault_store(const QString &path);
+    // Saves every tab; when some edit cannot be saved, says so and returns false.
+    bool save_before_quitting();
     void build_ui();
     QString remembered_theme() const;
 
