@@ -518,6 +518,19 @@ void TestNoteEditor::copyButtons()
     QTRY_COMPARE(visible().size(), 1);
     QCOMPARE(visible().first()->property("block_position").toInt(),
              editor.document()->findBlockByNumber(301).position());
+
+    // A picture above the block arrives and pushes the fence down: the button follows.
+    save_png(fx.path(QStringLiteral("images/alta.png")), 200, 300);
+    editor.verticalScrollBar()->setValue(0);
+    editor.document()->setBaseUrl(QUrl::fromLocalFile(fx.root() + QLatin1Char('/')));
+    editor.setPlainText(QStringLiteral("![alta](images/alta.png)\n```sh\nls\n```"));
+    editor.render_images();
+    QVERIFY(ImageCache::instance().wait_for_idle());
+    const QTextBlock fence = editor.document()->findBlockByNumber(1);
+    QTRY_VERIFY(editor.cursorRect(QTextCursor(fence)).top() > 250);
+    QTRY_COMPARE(visible().size(), 1);
+    const QRect line = editor.cursorRect(QTextCursor(fence));
+    QTRY_COMPARE(visible().first()->y(), line.top() + (line.height() - 20) / 2);
 }
 
 void TestNoteEditor::codeBackgrounds()

@@ -107,6 +107,9 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     m_copy_buttons_timer.setInterval(0);
     connect(&m_copy_buttons_timer, &QTimer::timeout, this, &NoteEditor::update_copy_buttons);
     connect(this, &QTextEdit::textChanged, &m_copy_buttons_timer, qOverload<>(&QTimer::start));
+    // Lines also move without an edit: a picture arrives, the zoom changes.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, &m_copy_buttons_timer,
+            qOverload<>(&QTimer::start));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteEditor::update_copy_buttons_position);
     m_arrived_images_timer.setSingleShot(true);
     m_arrived_images_timer.setInterval(0);
