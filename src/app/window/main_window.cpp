@@ -5,6 +5,7 @@
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
 #include "editor/image_cache.h"
+#include "sidebar/search_manager.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
@@ -115,6 +116,14 @@ void MainWindow::build_ui()
     connect(sidebar, &Sidebar::action_requested, m_actions, &UiActionsMixin::on_sidebar_action);
     connect(sidebar, &Sidebar::open_in_new_tab, this, &MainWindow::on_open_in_new_tab);
 
+    m_parts.search_manager = new SearchManager(
+        m_fm, sidebar->tree_view, sidebar->proxy_model,
+        [sidebar](const QModelIndex &current, const QModelIndex &previous) {
+            sidebar->on_selection_changed(current, previous);
+        },
+        sidebar);
+    bar->add_search_widget(m_parts.search_manager->get_widget());
+
     TabbedEditorArea *tabs = m_parts.tabbed_editor;
     connect(sidebar, &Sidebar::note_id_changed, tabs, &TabbedEditorArea::follow_note_id);
     connect(tabs, &TabbedEditorArea::status_message, m_actions, &UiActionsMixin::on_editor_status);
@@ -134,6 +143,7 @@ void MainWindow::build_ui()
     bar->set_menu_bar(m_actions->create_menus());
     bar->set_title(windowTitle());
     m_theme->set_targets(sidebar, bar, tabs);
+    m_theme->set_search(m_parts.search_manager);
     m_state->set_widgets(sidebar, tabs);
     m_state->restore_state();
 }
@@ -158,6 +168,7 @@ void MainWindow::load_vault(const QString &path)
     m_is_draft = false;
     m_parts.sidebar->set_file_manager(m_fm.get());
     m_parts.tabbed_editor->set_file_manager(m_fm.get());
+    m_parts.search_manager->set_file_manager(m_fm);
     on_tab_switched(m_parts.tabbed_editor->tab_widget()->currentIndex());
     setWindowTitle(title_for(path, false));
 }

@@ -5,6 +5,7 @@ class FileManager;
 class FormatToolbar;
 class QMainWindow;
 class QSplitter;
+class SearchManager;
 class QWidget;
 class Sidebar;
 class TabbedEditorArea;
@@ -18,6 +19,7 @@ struct WindowParts
     Sidebar *sidebar = nullptr;
     TabbedEditorArea *tabbed_editor = nullptr;
     FormatToolbar *editor_toolbar = nullptr;
+    SearchManager *search_manager = nullptr; // made by the window, which holds the shared store
 };
 
 // Builds the main window's layout as its central widget: title bar, format

@@ -1,6 +1,7 @@
 #include "window/ui_theme.h"
 
 #include "base/app_settings.h"
+#include "sidebar/search_manager.h"
 #include "sidebar/sidebar.h"
 #include "tabs/tabbed_editor_area.h"
 #include "theme/themes.h"
@@ -20,6 +21,11 @@ void UiThemeMixin::set_targets(Sidebar *sidebar, CustomTitleBar *title_bar, Tabb
     m_title_bar = title_bar;
 }
 
+void UiThemeMixin::set_search(SearchManager *search)
+{
+    m_search = search;
+}
+
 void UiThemeMixin::switch_theme(const QString &theme_name)
 {
     const AppSettings::CustomColors custom = AppSettings::custom_colors();
@@ -31,5 +37,7 @@ void UiThemeMixin::switch_theme(const QString &theme_name)
         m_title_bar->apply_theme(theme_name, custom.global_bg, custom.text_color);
     if (m_tabs)
         m_tabs->switch_theme(theme_name, custom.text_color, custom.global_bg);
+    if (m_search)
+        m_search->update_theme(theme_name, custom.global_bg, custom.text_color);
     Q_EMIT status_message(QStringLiteral("Tema cambiado a %1").arg(theme_name), 2000);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 class CustomTitleBar;
+class SearchManager;
 class Sidebar;
 class TabbedEditorArea;
 
@@ -19,6 +20,7 @@ public:
     explicit UiThemeMixin(QObject *parent = nullptr);
 
     void set_targets(Sidebar *sidebar, CustomTitleBar *title_bar, TabbedEditorArea *tabs);
+    void set_search(SearchManager *search);
 
 public Q_SLOTS:
     void switch_theme(const QString &theme_name);
@@ -31,4 +33,5 @@ private:
     QPointer<Sidebar> m_sidebar;
     QPointer<CustomTitleBar> m_title_bar;
     QPointer<TabbedEditorArea> m_tabs;
+    QPointer<SearchManager> m_search;
 };
