@@ -62,4 +62,13 @@ CustomColors custom_colors()
     return {text(editor_bg_key), text(sidebar_bg_key), text(text_color_key), text(global_bg_key)};
 }
 
+void set_theme_settings(const QString &theme, const CustomColors &colors)
+{
+    store(theme_key, theme);
+    store(editor_bg_key, colors.editor_bg);
+    store(sidebar_bg_key, colors.sidebar_bg);
+    store(text_color_key, colors.text_color);
+    store(global_bg_key, colors.global_bg);
+}
+
 } // namespace AppSettings

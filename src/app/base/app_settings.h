@@ -28,5 +28,7 @@ struct CustomColors
     QString global_bg;
 };
 CustomColors custom_colors();
+// The theme and the colours put into effect from now on.
+void set_theme_settings(const QString &theme, const CustomColors &colors);
 
 } // namespace AppSettings

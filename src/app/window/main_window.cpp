@@ -137,6 +137,7 @@ void MainWindow::build_ui()
     targets.is_draft = [this] { return m_is_draft; };
     targets.load_vault = [this](const QString &path) { load_vault(path); };
     targets.switch_vault = [this](const QString &path) { switch_vault(path); };
+    targets.show_theme_dialog = [this] { m_theme->show_theme_dialog(this, m_config_manager.get()); };
     m_actions->set_targets(targets);
     m_actions->create_actions();
 

@@ -183,7 +183,10 @@ void UiActionsMixin::create_actions()
     on_editor(act_page_zoom_out, &NoteEditor::imageZoomOut);
 
     act_theme = make_action(QStringLiteral("Tema"));
-    act_theme->setEnabled(false); // the theme dialog comes with the theme settings
+    connect(act_theme, &QAction::triggered, this, [this] {
+        if (m_targets.show_theme_dialog)
+            m_targets.show_theme_dialog();
+    });
     act_about = make_action(QStringLiteral("Acerca de"));
     connect(act_about, &QAction::triggered, this, &UiActionsMixin::show_about);
 

@@ -27,6 +27,7 @@ struct ActionTargets
     std::function<bool()> is_draft;
     std::function<void(const QString &)> load_vault;
     std::function<void(const QString &)> switch_vault;
+    std::function<void()> show_theme_dialog;
 };
 
 // The window's commands: actions, their menus and their handlers. The menu

@@ -1,6 +1,7 @@
 #include "window/ui_theme.h"
 
 #include "base/app_settings.h"
+#include "dialogs/theme_settings_dialog.h"
 #include "sidebar/search_manager.h"
 #include "sidebar/sidebar.h"
 #include "tabs/tabbed_editor_area.h"
@@ -19,6 +20,14 @@ void UiThemeMixin::set_targets(Sidebar *sidebar, CustomTitleBar *title_bar, Tabb
     m_tabs = tabs;
     m_sidebar = sidebar;
     m_title_bar = title_bar;
+}
+
+void UiThemeMixin::show_theme_dialog(QWidget *window, ConfigManager *config_manager)
+{
+    const bool saved = ThemeSettingsDialog::show_dialog(
+        window, config_manager, [this](const QString &text, int timeout) { Q_EMIT status_message(text, timeout); });
+    if (saved)
+        switch_theme(AppSettings::theme());
 }
 
 void UiThemeMixin::set_search(SearchManager *search)

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <QString>
 
+class ConfigManager;
 class CustomTitleBar;
+class QWidget;
 class SearchManager;
 class Sidebar;
 class TabbedEditorArea;
@@ -21,6 +23,10 @@ public:
 
     void set_targets(Sidebar *sidebar, CustomTitleBar *title_bar, TabbedEditorArea *tabs);
     void set_search(SearchManager *search);
+
+    // "Tema": the theme dialog on the vault's configuration; a saved choice
+    // is put into effect at once.
+    void show_theme_dialog(QWidget *window, ConfigManager *config_manager);
 
 public Q_SLOTS:
     void switch_theme(const QString &theme_name);
