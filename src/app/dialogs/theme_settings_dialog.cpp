@@ -55,7 +55,9 @@ ThemeSettingsDialog::ThemeSettingsDialog(ConfigManager *config_manager, QWidget 
     form->setContentsMargins(0, 0, 0, 0);
     auto label = [&](const QString &text) {
         auto *row_label = new QLabel(text, rows);
-        row_label->setStyleSheet(QStringLiteral("color: %1;").arg(label_colour));
+        // A label is a frame: without its own rule it would take the panel's border.
+        row_label->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; border: none; background: transparent; }").arg(label_colour));
         return row_label;
     };
 
