@@ -193,15 +193,7 @@ void EditorArea::_start_rendering(const QString &text)
         m_text_editor->moveCursor(QTextCursor::Start); // a note opens at its top
     }
     m_text_editor->setUpdatesEnabled(true);
-    if (m_pending_chunks.isEmpty()) {
-        _finish_loading();
-        return;
-    }
-    const quint64 load = m_load;
-    QTimer::singleShot(0, this, [this, load] {
-        if (load == m_load)
-            _load_next_chunk();
-    });
+    schedule_next_chunk();
 }
 
 void EditorArea::_load_next_chunk()
@@ -211,10 +203,16 @@ void EditorArea::_load_next_chunk()
         return;
     }
     m_text_editor->append_chunk(m_pending_chunks.takeFirst());
+    schedule_next_chunk();
+}
+
+void EditorArea::schedule_next_chunk()
+{
     if (m_pending_chunks.isEmpty()) {
         _finish_loading();
         return;
     }
+    // One chunk per pass of the event loop; a newer load or a clear ends the steps.
     const quint64 load = m_load;
     QTimer::singleShot(0, this, [this, load] {
         if (load == m_load)

@@ -82,6 +82,7 @@ private:
     void perform_load(quint64 load, const QString &note_id);
     void _start_rendering(const QString &text);
     void _load_next_chunk();
+    void schedule_next_chunk();
     void _finish_loading();
     // Appends every chunk still pending at once.
     void complete_load_now();
