@@ -5,6 +5,7 @@
 
 #include "support/cout_capture.h"
 #include "support/format_description.h"
+#include "support/shown.h"
 #include "support/vault_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -367,9 +368,7 @@ void TestNoteEditor::codeBlockAndTable()
     QCOMPARE(table->format().width(), QTextLength(QTextLength::PercentageLength, 100));
 
     // The table entries join the menu only inside a table.
-    tables.resize(600, 400);
-    tables.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tables));
+    QVERIFY(shown(tables, 600, 400));
     const QRect cell = tables.cursorRect(table->cellAt(0, 0).firstCursorPosition());
     std::unique_ptr<QMenu> menu(tables.build_context_menu(cell.center()));
     QVERIFY(menu);
@@ -411,9 +410,7 @@ void TestNoteEditor::editorsWaitingForTheSamePicture()
     FileManager fm(fx.root());
     auto first = std::make_unique<NoteEditor>(&fm);
     NoteEditor second(&fm);
-    second.resize(900, 600);
-    second.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    QVERIFY(shown(second, 900, 600));
     for (NoteEditor *editor : {first.get(), &second}) {
         editor->document()->setBaseUrl(QUrl::fromLocalFile(fx.root() + QLatin1Char('/')));
         editor->setPlainText(QStringLiteral("![y](images/y.png)"));
@@ -473,9 +470,7 @@ void TestNoteEditor::copyButtons()
     VaultFixture fx;
     FileManager fm(fx.root());
     NoteEditor editor(&fm);
-    editor.resize(700, 500);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(shown(editor, 700, 500));
     editor.setPlainText(QStringLiteral("texto\n```python\na = 1\n```\nmedio\n```sh\nls\n```"));
 
     auto visible = [&] {
@@ -538,9 +533,7 @@ void TestNoteEditor::codeBackgrounds()
     VaultFixture fx;
     FileManager fm(fx.root());
     NoteEditor editor(&fm);
-    editor.resize(400, 400);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(shown(editor, 400, 400));
     const QString long_line = QStringLiteral("print('%1')")
                                   .arg(QString(60, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("ab ")));
     editor.setPlainText(QStringLiteral("texto\n```python\n") + long_line + QStringLiteral("\n```\nfin"));
@@ -571,9 +564,7 @@ void TestNoteEditor::themeChangeKeepsTheView()
     VaultFixture fx;
     FileManager fm(fx.root());
     NoteEditor editor(&fm);
-    editor.resize(600, 400);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(shown(editor, 600, 400));
     QString note;
     for (int i = 0; i < 30000; ++i)
         note += QStringLiteral("línea %1 con **negrita** y `código`\n").arg(i);
@@ -612,9 +603,7 @@ void TestNoteEditor::outlineAndHeaderLinks()
     VaultFixture fx;
     FileManager fm(fx.root());
     NoteEditor editor(&fm);
-    editor.resize(600, 400);
-    editor.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QVERIFY(shown(editor, 600, 400));
     editor.setPlainText(QStringLiteral("\n# Intro\ntexto\n## Detalle"));
     editor.moveCursor(QTextCursor::Start);
     editor.generate_toc();

@@ -35,6 +35,12 @@ public:
         Refused, // a note that could not be read, or the user kept an outside change
     };
 
+    // After such a save the user's edits exist only in the editor.
+    static bool keeps_edits(SaveOutcome outcome)
+    {
+        return outcome == SaveOutcome::Failed || outcome == SaveOutcome::Refused;
+    }
+
     explicit EditorArea(FileManager *file_manager, QWidget *parent = nullptr);
     ~EditorArea() override;
 

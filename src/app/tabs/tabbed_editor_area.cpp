@@ -145,7 +145,7 @@ void TabbedEditorArea::close_tab(int index)
         return;
     EditorArea *pane = editor_at(index);
     const EditorArea::SaveOutcome outcome = pane->save();
-    if (outcome == EditorArea::SaveOutcome::Failed || outcome == EditorArea::SaveOutcome::Refused)
+    if (EditorArea::keeps_edits(outcome))
         return; // its edits exist nowhere else
     m_tab_widget->removeTab(index);
     pane->deleteLater();
@@ -168,8 +168,7 @@ bool TabbedEditorArea::save_all()
     bool all_safe = true;
     for (int index = 0; index < m_tab_widget->count(); ++index) {
         const EditorArea::SaveOutcome outcome = editor_at(index)->save();
-        all_safe
-            = all_safe && outcome != EditorArea::SaveOutcome::Failed && outcome != EditorArea::SaveOutcome::Refused;
+        all_safe = all_safe && !EditorArea::keeps_edits(outcome);
     }
     return all_safe;
 }

@@ -17,19 +17,19 @@ namespace {
 constexpr std::array<const char *, 4> colour_keys{"theme_custom_editor_bg", "theme_custom_sidebar_bg",
                                                   "theme_custom_text_color", "theme_custom_global_bg"};
 
-std::array<QString *, 4> colours_of(ThemeValues &values)
+// The colours in the order of their keys; `Values` is ThemeValues, const or not.
+template <typename Values> auto colours_of(Values &values)
 {
-    return {&values.editor_bg, &values.sidebar_bg, &values.text_color, &values.global_bg};
+    return std::array{&values.editor_bg, &values.sidebar_bg, &values.text_color, &values.global_bg};
 }
 
 } // namespace
 
 QByteArray to_json(const ThemeValues &values)
 {
-    ThemeValues copy = values;
     Json json;
     json["theme"] = values.theme.toStdString();
-    const std::array<QString *, 4> colours = colours_of(copy);
+    const auto colours = colours_of(values);
     for (std::size_t i = 0; i < colour_keys.size(); ++i)
         json[colour_keys[i]] = colours[i]->toStdString();
     return QByteArray::fromStdString(json.dump(4));
@@ -60,7 +60,7 @@ std::optional<ThemeValues> parse(const QByteArray &bytes, QString &error)
     ThemeValues values;
     if (!text_of("theme", values.theme))
         return std::nullopt;
-    const std::array<QString *, 4> colours = colours_of(values);
+    const auto colours = colours_of(values);
     for (std::size_t i = 0; i < colour_keys.size(); ++i) {
         if (!text_of(colour_keys[i], *colours[i]))
             return std::nullopt;

@@ -336,7 +336,7 @@ void UiActionsMixin::on_sidebar_note_selected(const QString &note_id, bool is_fo
     const QString title = note_id.section(QLatin1Char('/'), -1);
     EditorArea *pane = m_tabs->get_current_editor();
     const EditorArea::SaveOutcome outcome = pane ? pane->save() : EditorArea::SaveOutcome::NoNote;
-    if (outcome == EditorArea::SaveOutcome::Failed || outcome == EditorArea::SaveOutcome::Refused) {
+    if (EditorArea::keeps_edits(outcome)) {
         // Loading over the tab would throw away edits that exist nowhere else.
         m_tabs->open_note_in_new_tab(note_id, is_folder, title);
         Q_EMIT status_message(
