@@ -32,7 +32,7 @@ namespace {
 
 constexpr int rounds = 9;
 constexpr int flat_note_count = 10000;
-constexpr double ratio_budget = 1.5;
+constexpr double ratio_budget = 1.0;
 const char *const rg_path = "/usr/bin/rg";
 
 using Clock = std::chrono::steady_clock;
@@ -57,12 +57,12 @@ struct Timing
     }
 };
 
-// Runs `rg -i -l -j1 query folder` and returns how many files it listed.
+// Runs `rg -i -l query folder` (rg's own choice of threads, one per core)
+// and returns how many files it listed.
 // posix_spawn rather than QProcess keeps our own overhead out of rg's time.
 qsizetype run_rg(const QString &query, const QString &folder)
 {
-    std::vector<std::string> arguments{
-        "rg", "-i", "-l", "-j1", query.toStdString(), QFile::encodeName(folder).toStdString()};
+    std::vector<std::string> arguments{"rg", "-i", "-l", query.toStdString(), QFile::encodeName(folder).toStdString()};
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(argument.data());
@@ -105,7 +105,7 @@ qsizetype run_rg(const QString &query, const QString &folder)
 void print_comparison(const char *label, const QString &query, const Timing &ours, const Timing &rg)
 {
     const double ratio = ours.median() / rg.median();
-    std::printf("%s query \"%s\": nodra %.1f ms (%lld hits), rg -j1 %.1f ms (%lld files), "
+    std::printf("%s query \"%s\": nodra %.1f ms (%lld hits), rg %.1f ms (%lld files), "
                 "ratio %.2f (budget <= %.2f)%s\n",
                 label, query.toUtf8().constData(), ours.median(), static_cast<long long>(ours.found), rg.median(),
                 static_cast<long long>(rg.found), ratio, ratio_budget, ratio > ratio_budget ? "  OVER BUDGET" : "");
@@ -155,7 +155,7 @@ int run(const QStringList &arguments)
     std::printf("medians of %d interleaved rounds after one warm-up round\n", rounds);
     print_comparison("rare", rare, ours_rare, rg_rare);
     print_comparison("common", common, ours_common, rg_common);
-    std::printf("rg -j1 start-up (empty folder): %.1f ms, included in the rg times above\n", rg_start_up.median());
+    std::printf("rg start-up (empty folder): %.1f ms, included in the rg times above\n", rg_start_up.median());
     std::printf("get_children(\"flat\"): %.1f ms (%lld children)\n", listing.median(),
                 static_cast<long long>(listing.found));
     return 0;

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <string>
+#include <vector>
 
 class TestTextCodec : public QObject
 {
@@ -12,6 +13,7 @@ private Q_SLOTS:
     void validity_data();
     void validity();
     void agreesWithQtOnWellFormedText();
+    void wholeTestAgreesWithPrefix();
     void codePointIndices();
 };
 
@@ -60,6 +62,48 @@ void TestTextCodec::agreesWithQtOnWellFormedText()
         const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
         QVERIFY2(TextCodec::is_valid_utf8(view), qPrintable(QString::number(uint(c), 16)));
         QCOMPARE(TextCodec::decode_utf8_lenient(view), QString::fromUcs4(&c, 1));
+    }
+}
+
+void TestTextCodec::wholeTestAgreesWithPrefix()
+{
+    // is_valid_utf8 checks 16 bytes at a time; valid_utf8_prefix goes byte by
+    // byte. Every sequence of up to three bytes with one byte from a set that
+    // covers each boundary of the rules, placed so that it crosses a block
+    // edge at each offset, must get the same answer from both.
+    const std::vector<unsigned char> edges
+        = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+           0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+    const QByteArray four_bytes = QByteArray("\xf0\x9f\x98\x80");
+    int disagreements = 0;
+    for (const int offset : {0, 13, 14, 15, 29}) {
+        for (unsigned char a : edges) {
+            for (unsigned char b : edges) {
+                for (unsigned char c : edges) {
+                    for (const QByteArray &after : {QByteArray("x"), four_bytes, QByteArray()}) {
+                        QByteArray bytes(offset, 'a');
+                        bytes += char(a);
+                        bytes += char(b);
+                        bytes += char(c);
+                        bytes += after;
+                        const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
+                        if (TextCodec::is_valid_utf8(view) != (TextCodec::valid_utf8_prefix(view) == view.size()))
+                            ++disagreements;
+                    }
+                }
+            }
+        }
+    }
+    QCOMPARE(disagreements, 0);
+
+    // Long well-formed text of every length, so that each tail size and each
+    // sequence cut by a block edge is seen, then the same with one bad byte.
+    const QByteArray text = QStringLiteral("Año: ñandú € 😀 también ").repeated(4).toUtf8();
+    for (qsizetype length = 0; length <= text.size(); ++length) {
+        const std::string_view view(text.constData(), std::size_t(length));
+        QCOMPARE(TextCodec::is_valid_utf8(view), TextCodec::valid_utf8_prefix(view) == view.size());
+        QByteArray broken = text.left(length) + '\xe9' + text.mid(length);
+        QVERIFY(!TextCodec::is_valid_utf8(std::string_view(broken.constData(), std::size_t(broken.size()))));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/log_line.h"
 #include "storage/atomic_write.h"
+#include "storage/content_search.h"
 #include "storage/file_name_codec.h"
 #include "storage/name_rules.h"
 #include "storage/search_prefilter.h"
@@ -9,6 +10,7 @@
 #include "storage/text_codec.h"
 #include "storage/vault_error.h"
 #include "storage/vault_walker.h"
+#include "storage/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,49 +124,6 @@ std::u32string sort_key(const QString &title)
 {
     const QList<uint> ucs4 = title.toLower().toUcs4();
     return std::u32string(ucs4.begin(), ucs4.end());
-}
-
-// Only regular files are read: opening a named pipe or a device called
-// "x.md" would block (non-blocking open, then the type is checked on the
-// open file, so it cannot change in between).
-bool read_whole_file(const std::string &path, std::string &buffer, int &error)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        error = errno;
-        ::close(fd);
-        return false;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return false;
-    }
-    buffer.resize(std::size_t(info.st_size));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == buffer.size())
-            buffer.resize(buffer.size() + 4096); // the file grew, or reports no size
-        const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        filled += std::size_t(got);
-    }
-    buffer.resize(filled);
-    ::close(fd);
-    return true;
 }
 
 } // namespace
@@ -483,54 +442,7 @@ QString FileManager::save_image(const QByteArray &data, const QString &file_name
 
 QList<SearchHit> FileManager::search_content(const QString &query) const
 {
-    const QString lowered_query = query.toLower();
-    const qsizetype query_length = TextCodec::code_points_before(lowered_query, lowered_query.size());
-    const SearchPrefilter prefilter(lowered_query);
-    const std::string root = native(m_root_path) + '/';
-
-    QList<SearchHit> hits;
-    std::string bytes;
-    VaultWalker::walk(root, [&](const std::string &folder, const std::vector<std::string> &files) {
-        for (const std::string &name : files) {
-            if (!is_note_name(name))
-                continue;
-            const std::string path = folder + name;
-            int error = 0;
-            if (!read_whole_file(path, bytes, error)) {
-                log_line(QStringLiteral("Error searching %1: %2")
-                             .arg(from_native(path.substr(root.size())), system_error_text(error)));
-                continue;
-            }
-            if (!prefilter.may_match(bytes))
-                continue;
-
-            QString text = TextCodec::decode_utf8_lenient(bytes);
-            TextCodec::normalize_newlines(text);
-            const QString lowered = text.toLower();
-            const qsizetype found = lowered.indexOf(lowered_query);
-            if (found < 0)
-                continue;
-
-            // Offsets are counted in characters of the lower-cased text and
-            // applied to the original text, as the snippet shows the note as written.
-            const qsizetype position = TextCodec::code_points_before(lowered, found);
-            const qsizetype text_length = TextCodec::code_points_before(text, text.size());
-            const qsizetype start = std::max<qsizetype>(0, position - snippet_context);
-            const qsizetype end = std::min(text_length, position + query_length + snippet_context);
-            const qsizetype from = TextCodec::utf16_index_of_code_point(text, start);
-            const qsizetype to = TextCodec::utf16_index_of_code_point(text, end);
-            QString snippet = text.mid(from, to - from);
-            snippet.replace(QLatin1Char('\n'), QLatin1Char(' '));
-
-            const QString title = without_extension(from_native(name));
-            hits.append({from_native(path.substr(root.size())), title,
-                         QStringLiteral("...") + snippet + QStringLiteral("...")});
-            if (hits.size() >= max_search_hits)
-                return false;
-        }
-        return true;
-    });
-    return hits;
+    return ContentSearch(m_root_path, query, max_search_hits, snippet_context).run();
 }
 
 std::optional<QString> FileManager::find_first_note() const

@@ -15,10 +15,10 @@ namespace TextCodec {
 // (no overlong forms, no surrogates, nothing above U+10FFFF).
 std::size_t valid_utf8_prefix(std::string_view bytes) noexcept;
 
-inline bool is_valid_utf8(std::string_view bytes) noexcept
-{
-    return valid_utf8_prefix(bytes) == bytes.size();
-}
+// Whether all of `bytes` is well-formed UTF-8, by the same rules; 16 bytes
+// at a time where the processor allows it, as the search asks this of every
+// note it cannot rule out otherwise.
+bool is_valid_utf8(std::string_view bytes) noexcept;
 
 // Decodes UTF-8, silently dropping every ill-formed byte.
 QString decode_utf8_lenient(std::string_view bytes);

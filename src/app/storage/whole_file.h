@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// Reads a regular file whole into `buffer`, on file-system names (bytes).
+// Returns false with the errno in `error` when it cannot: a folder gives
+// EISDIR, anything else that is not a regular file EINVAL. Opening a named
+// pipe or a device called "x.md" would block, so the open is non-blocking
+// and the type is checked on the open file, where it cannot change.
+// Any thread may call it.
+bool read_whole_file(const std::string &path, std::string &buffer, int &error);
