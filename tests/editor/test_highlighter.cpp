@@ -49,6 +49,8 @@ private Q_SLOTS:
     void codeStates_data();
     void codeStates();
     void darkColours();
+    void themeChangeRecoloursAsAFreshHighlight_data();
+    void themeChangeRecoloursAsAFreshHighlight();
 };
 
 // clang-format off
@@ -146,6 +148,7 @@ void TestHighlighter::darkColours()
     Fixture fx(QStringLiteral("texto `code`\n```sh\n# comment\nif [ $a -eq 1 ]; then echo 1; fi\n```\n```python\ndef "
                               "f(): return a + 1\n```"));
     fx.highlighter.set_theme(QStringLiteral("Dark"));
+    fx.highlighter.rehighlight_document();
     fx.activate(0);
     QCOMPARE(format_at(fx.block(0), 7).foreground().color(), QColor(QStringLiteral("#fb923c")));
 
@@ -159,6 +162,45 @@ void TestHighlighter::darkColours()
     QCOMPARE(keyword.fontWeight(), int(QFont::Bold));
     const int plus = int(python.text().indexOf(QLatin1Char('+')));
     QCOMPARE(format_at(python, plus).foreground().color(), QColor(QStringLiteral("#e4e4e7"))); // default
+}
+
+void TestHighlighter::themeChangeRecoloursAsAFreshHighlight_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("nominal: light to dark") << "Light"
+                                            << "Dark";
+    QTest::newRow("nominal: dark to Dracula") << "Dark"
+                                              << "Dracula";
+    QTest::newRow("nominal: Dracula to AnuPpuccin") << "Dracula"
+                                                    << "AnuPpuccin";
+}
+
+void TestHighlighter::themeChangeRecoloursAsAFreshHighlight()
+{
+    // A theme change only recolours; what it leaves must be exactly what
+    // styling every line again in the new theme gives.
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    Fixture fx(QStringLiteral("# Título\ntexto `code` y ==marcado== con **negrita**\n```python\ndef f(): return 'a' + "
+                              "1  # nota\n```\n[[#Título]] y ![i](images/a.png)\n```sh\necho $HOME\n```"));
+    fx.highlighter.set_theme(from);
+    fx.highlighter.rehighlight_document();
+    fx.activate(1);
+    fx.highlighter.set_theme(to);
+    QVERIFY(!fx.highlighter.recolor_blocks(fx.document.begin(), 100).isValid());
+    auto formats = [&fx] {
+        QList<QList<QTextLayout::FormatRange>> all;
+        for (QTextBlock block = fx.document.begin(); block.isValid(); block = block.next())
+            all << block.layout()->formats();
+        return all;
+    };
+    const auto recoloured = formats();
+    const qint64 styled = fx.highlighter.highlighted_blocks();
+    fx.highlighter.rehighlight_document();
+    QVERIFY(fx.highlighter.highlighted_blocks() > styled);
+    QCOMPARE(recoloured, formats());
+    QVERIFY(recoloured != QList<QList<QTextLayout::FormatRange>>());
 }
 
 QTEST_MAIN(TestHighlighter)

@@ -1,3 +1,4 @@
+#include "editor/highlighter.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
 #include "tabs/editor_area.h"
@@ -5,13 +6,17 @@
 #include "tabs/tabbed_editor_area.h"
 
 #include "support/cout_capture.h"
+#include "support/shown.h"
 #include "support/vault_fixture.h"
 
 #include <QAction>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -78,6 +83,7 @@ private Q_SLOTS:
     void followsSidebar();
     void otherVault();
     void toolbar();
+    void themeSwitchKeepsEveryTabsView();
 };
 
 // clang-format off
@@ -278,3 +284,55 @@ void TestTabbedEditorArea::toolbar()
 
 QTEST_MAIN(TestTabbedEditorArea)
 #include "test_tabbed_editor_area.moc"
+
+void TestTabbedEditorArea::themeSwitchKeepsEveryTabsView()
+{
+    // Two long notes with code, each tab scrolled to its middle: after a
+    // theme switch each shows the same line at the top, the tab behind
+    // taking its theme when it comes to the front.
+    Tabs t;
+    QByteArray text;
+    for (int i = 0; i < 600; ++i)
+        text += "Línea " + QByteArray::number(i) + " con `código` y ==marca==\n```python\nx = " + QByteArray::number(i)
+            + "\n```\n";
+    t.vault.add(QStringLiteral("largo1.md"), text);
+    t.vault.add(QStringLiteral("largo2.md"), text);
+    QVERIFY(shown(*t.area, 500, 400));
+    t.area->switch_theme(QStringLiteral("Light"));
+    t.area->load_note(QStringLiteral("largo1.md"), false, QStringLiteral("largo1"));
+    t.area->open_note_in_new_tab(QStringLiteral("largo2.md"));
+    QVERIFY(t.settled());
+    auto top_line = [&t] { return t.area->text_editor()->cursorForPosition(QPoint(0, 0)).block().text(); };
+    QStringList tops;
+    for (int index : {0, 1}) {
+        t.area->tab_widget()->setCurrentIndex(index);
+        QScrollBar *bar = t.area->text_editor()->verticalScrollBar();
+        bar->setValue(bar->maximum() / (index + 2));
+        QCoreApplication::processEvents();
+        tops << top_line();
+    }
+    QVERIFY(tops.at(0) != tops.at(1));
+
+    t.area->switch_theme(QStringLiteral("Dracula"));
+    QCOMPARE(t.area->text_editor()->current_theme, QStringLiteral("Dracula"));
+    QCOMPARE(top_line(), tops.at(1));
+    QCOMPARE(t.area->editor_at(0)->text_editor()->current_theme, QStringLiteral("Light"));
+    t.area->tab_widget()->setCurrentIndex(0);
+    QCOMPARE(t.area->text_editor()->current_theme, QStringLiteral("Dracula"));
+    QCoreApplication::processEvents();
+    QCOMPARE(top_line(), tops.at(0));
+
+    // The lines off screen are recoloured afterwards, to exactly what styling
+    // them again in the new theme gives.
+    NoteEditor *editor = t.area->text_editor();
+    auto formats = [editor] {
+        QList<QList<QTextLayout::FormatRange>> all;
+        for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+            all << block.layout()->formats();
+        return all;
+    };
+    QTRY_VERIFY(!editor->is_recoloring());
+    const auto recolored = formats();
+    editor->highlighter()->rehighlight_document();
+    QCOMPARE(recolored, formats());
+}

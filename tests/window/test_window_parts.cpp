@@ -10,6 +10,7 @@
 #include "window/ui_theme.h"
 
 #include "support/cout_capture.h"
+#include "support/shown.h"
 #include "support/vault_fixture.h"
 
 #include <QLabel>
@@ -124,6 +125,7 @@ void TestWindowParts::themeReachesEveryTarget()
     UiThemeMixin applier;
     applier.set_targets(sidebar, bar, tabs);
     QSignalSpy notices(&applier, &UiThemeMixin::status_message);
+    QVERIFY(shown(window, 800, 600));
 
     applier.switch_theme(theme);
     QVERIFY2(bar->styleSheet().contains(in_title_bar), qPrintable(bar->styleSheet()));

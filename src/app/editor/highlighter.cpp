@@ -12,7 +12,34 @@ MarkdownHighlighter::~MarkdownHighlighter() = default;
 void MarkdownHighlighter::set_theme(const QString &theme_name)
 {
     m_styler.set_theme(theme_name);
-    rehighlight_document();
+}
+
+QTextBlock MarkdownHighlighter::recolor_blocks(QTextBlock block, int count)
+{
+    // One dirty range for the run, so Qt lays out these blocks once and moves
+    // the rest of the document once, whatever the number of blocks.
+    int dirty_from = -1;
+    int dirty_to = -1;
+    for (; block.isValid() && count > 0; block = block.next(), --count) {
+        QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+        bool changed = false;
+        for (QTextLayout::FormatRange &range : formats) {
+            QTextCharFormat recolored = range.format;
+            if (m_styler.recolor(recolored) && recolored != range.format) {
+                range.format = recolored;
+                changed = true;
+            }
+        }
+        if (!changed)
+            continue;
+        block.layout()->setFormats(formats);
+        if (dirty_from < 0)
+            dirty_from = block.position();
+        dirty_to = block.position() + block.length();
+    }
+    if (dirty_from >= 0 && document())
+        document()->markContentsDirty(dirty_from, dirty_to - dirty_from);
+    return block;
 }
 
 void MarkdownHighlighter::rehighlight_document()

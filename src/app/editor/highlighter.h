@@ -28,7 +28,13 @@ public:
     MarkdownHighlighter(QTextDocument *document, MarkersVisible markers_visible);
     ~MarkdownHighlighter() override;
 
+    // Lines styled from now on take the theme's colours; lines already
+    // styled keep theirs until recolor_blocks reaches them.
     void set_theme(const QString &theme_name);
+    // Gives up to `count` blocks from `block` on the current theme's colours
+    // without styling them again, relayouting only the blocks whose colours
+    // change; returns the block after the last one seen.
+    QTextBlock recolor_blocks(QTextBlock block, int count);
     const MarkdownLineStyler &styler() const { return m_styler; }
 
     // rehighlight() for a whole document, without relayouting it once per block.

@@ -98,10 +98,22 @@ void MarkdownLineStyler::rebuild_token_formats()
         QTextCharFormat format;
         format.setFontFamilies(code_fonts());
         format.setForeground(QColor(get_color(QLatin1String(entry.key))));
+        format.setProperty(foreground_key_property, QString::fromLatin1(entry.key));
         if (entry.kind == TokenKind::Keyword)
             format.setFontWeight(QFont::Bold);
         m_token_formats.append(format);
     }
+}
+
+bool MarkdownLineStyler::recolor(QTextCharFormat &format) const
+{
+    const QString foreground = format.stringProperty(foreground_key_property);
+    const QString background = format.stringProperty(background_key_property);
+    if (!foreground.isEmpty())
+        format.setForeground(QColor(get_color(foreground)));
+    if (!background.isEmpty())
+        format.setBackground(QColor(get_color(background)));
+    return !foreground.isEmpty() || !background.isEmpty();
 }
 
 int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool markers_visible,
@@ -163,6 +175,7 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
     code.setFontItalic(true);
     code.setFontFamilies(code_fonts());
     code.setForeground(QColor(get_color(QStringLiteral("inline_code"))));
+    code.setProperty(foreground_key_property, QStringLiteral("inline_code"));
     for_each_match(MarkdownPatterns::inline_code(), text, [&](const QRegularExpressionMatch &m) {
         set_format(int(m.capturedStart(2)), int(m.capturedLength(2)), code);
         hide_or_gray(m.capturedStart(1), 1, true);
@@ -172,6 +185,8 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
     QTextCharFormat marked;
     marked.setBackground(QColor(get_color(QStringLiteral("highlight_bg"))));
     marked.setForeground(QColor(get_color(QStringLiteral("highlight_text"))));
+    marked.setProperty(background_key_property, QStringLiteral("highlight_bg"));
+    marked.setProperty(foreground_key_property, QStringLiteral("highlight_text"));
     marked.setFontWeight(QFont::Bold);
     for_each_match(MarkdownPatterns::highlight(), text, [&](const QRegularExpressionMatch &m) {
         set_format(int(m.capturedStart(2)), int(m.capturedLength(2)), marked);

@@ -40,6 +40,15 @@ public:
     // The theme's colour for `key`, or its "default" colour.
     QString get_color(const QString &key) const;
 
+    // Formats whose colours come from the theme name their colour keys in
+    // these properties, so that a theme change can recolour styled text
+    // without styling it again (the lexers are most of a long note's cost).
+    static constexpr int foreground_key_property = QTextFormat::UserProperty + 1;
+    static constexpr int background_key_property = QTextFormat::UserProperty + 2;
+    // Gives `format` the current theme's colours for its keys; false when it
+    // has none (its look does not depend on the theme).
+    bool recolor(QTextCharFormat &format) const;
+
     // Styles `text` through `set_format` and returns the line's state. A
     // previous state below zero means the first line of the document.
     int style_line(const QString &text, int previous_state, bool markers_visible, const FormatSink &set_format);

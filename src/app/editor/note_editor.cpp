@@ -32,6 +32,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -101,6 +102,10 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     connect(&m_extra_selections_timer, &QTimer::timeout, this, &NoteEditor::update_extra_selections);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, &m_extra_selections_timer, qOverload<>(&QTimer::start));
     m_copy_buttons = new CodeCopyButtons(this);
+    m_recolor_timer.setSingleShot(true);
+    m_recolor_timer.setInterval(0);
+    connect(&m_recolor_timer, &QTimer::timeout, this, &NoteEditor::recolor_next_slice);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &NoteEditor::recolor_visible);
     // Once per pass of the event loop, after the highlighter has given the
     // changed lines their code states.
     m_copy_buttons_timer.setSingleShot(true);
@@ -141,17 +146,53 @@ void NoteEditor::setReadOnly(bool read_only)
         return;
     QTextEdit::setReadOnly(read_only);
     // Which markers are hidden depends on the mode.
-    rehighlight_keeping_view([this] { m_highlighter->rehighlight_document(); });
+    keep_view([this] { m_highlighter->rehighlight_document(); });
     Q_EMIT read_only_changed(read_only);
 }
 
-void NoteEditor::rehighlight_keeping_view(const std::function<void()> &rehighlight)
+void NoteEditor::recolor_visible()
 {
-    // Re-highlighting a whole note parks the layout, which throws a long
-    // note's view to the top: the reader stays where they were.
-    const int position = verticalScrollBar()->value();
-    rehighlight();
-    verticalScrollBar()->setValue(position);
+    if (!m_recoloring)
+        return;
+    const QTextBlock first = cursorForPosition(QPoint(0, 0)).block();
+    const QTextBlock last = cursorForPosition(QPoint(viewport()->width(), viewport()->height())).block();
+    m_highlighter->recolor_blocks(first, last.blockNumber() - first.blockNumber() + 1);
+}
+
+void NoteEditor::recolor_next_slice()
+{
+    // A slice's layout stays well within a frame on a long note.
+    constexpr int slice_blocks = 150;
+    const QTextBlock next = m_highlighter->recolor_blocks(m_recolor_cursor.block(), slice_blocks);
+    if (!next.isValid()) {
+        m_recoloring = false;
+        return;
+    }
+    m_recolor_cursor.setPosition(next.position());
+    m_recolor_timer.start();
+}
+
+void NoteEditor::keep_view(const std::function<void()> &change)
+{
+    // Re-styling a whole note parks the layout, which throws a long note's
+    // view to the top, and the layout then comes back a piece at a time. The
+    // reader stays on the same text: the line at the top of the view is laid
+    // out again (and all before it), and the view goes back to it.
+    const QTextCursor first_visible = cursorForPosition(QPoint(0, 0));
+    const int anchor = first_visible.position();
+    QAbstractTextDocumentLayout *layout = document()->documentLayout();
+    const qreal offset = verticalScrollBar()->value() - layout->blockBoundingRect(first_visible.block()).top();
+    change();
+    const QTextBlock block = document()->findBlock(anchor);
+    if (!block.isValid())
+        return;
+    const qreal top = layout->blockBoundingRect(block).top();
+    // The layout is done down to the anchor, but the scroll bar learns the
+    // new height only later: until then it would clamp the view near the top.
+    const int needed = qCeil(layout->documentSize().height()) - viewport()->height();
+    if (verticalScrollBar()->maximum() < needed)
+        verticalScrollBar()->setRange(0, needed);
+    verticalScrollBar()->setValue(qRound(top + offset));
 }
 
 // ---- Formatting commands ------------------------------------------------------
@@ -212,33 +253,40 @@ void NoteEditor::insert_code_block(const QString &language)
 void NoteEditor::apply_theme(const QString &theme, const std::optional<QString> &editor_bg,
                              const std::optional<QString> &text_color, const std::optional<QString> &global_bg)
 {
-    const bool new_look = theme != current_theme;
-    current_theme = theme;
-    if (new_look)
-        rehighlight_keeping_view([this, &theme] { m_highlighter->set_theme(theme); });
-    if (editor_bg)
-        current_editor_bg = editor_bg;
-    if (text_color)
-        current_text_color = text_color;
-    if (global_bg)
-        current_global_bg = global_bg;
-    setStyleSheet(ThemeManager::get_editor_style(theme, current_editor_bg.value_or(QString()),
-                                                 current_text_color.value_or(QString()),
-                                                 current_global_bg.value_or(QString())));
-    code_bg_color = ThemeManager::get_code_bg_color(theme);
-    m_rule_color
-        = QColor(ThemeManager::syntax_color(ThemeManager::get_syntax_colors(theme), QStringLiteral("comment")));
-    QFont editor_font = font();
-    editor_font.setPointSize(current_font_size);
-    setFont(editor_font);
-    // Changing the root frame is an edit of the document (an undo step, the
-    // modified flag): only when it is not as wanted already.
-    QTextFrameFormat root = document()->rootFrame()->frameFormat();
-    if (root.margin() != 0) {
-        root.setMargin(0);
-        document()->rootFrame()->setFrameFormat(root);
-    }
-    update_extra_selections();
+    keep_view([&] {
+        const bool new_look = theme != current_theme;
+        current_theme = theme;
+        if (new_look) {
+            m_highlighter->set_theme(theme);
+            m_recoloring = true;
+            m_recolor_cursor = QTextCursor(document());
+            recolor_visible();
+            m_recolor_timer.start();
+        }
+        if (editor_bg)
+            current_editor_bg = editor_bg;
+        if (text_color)
+            current_text_color = text_color;
+        if (global_bg)
+            current_global_bg = global_bg;
+        setStyleSheet(ThemeManager::get_editor_style(theme, current_editor_bg.value_or(QString()),
+                                                     current_text_color.value_or(QString()),
+                                                     current_global_bg.value_or(QString())));
+        code_bg_color = ThemeManager::get_code_bg_color(theme);
+        m_rule_color
+            = QColor(ThemeManager::syntax_color(ThemeManager::get_syntax_colors(theme), QStringLiteral("comment")));
+        QFont editor_font = font();
+        editor_font.setPointSize(current_font_size);
+        setFont(editor_font);
+        // Changing the root frame is an edit of the document (an undo step, the
+        // modified flag): only when it is not as wanted already.
+        QTextFrameFormat root = document()->rootFrame()->frameFormat();
+        if (root.margin() != 0) {
+            root.setMargin(0);
+            document()->rootFrame()->setFrameFormat(root);
+        }
+        update_extra_selections();
+    });
 }
 
 void NoteEditor::textZoomIn()

@@ -56,6 +56,8 @@ public:
     void set_loading_state(bool loading);
     void setReadOnly(bool read_only);
     MarkdownHighlighter *highlighter() const { return m_highlighter.get(); }
+    // Whether lines off screen still wait for the new theme's colours.
+    bool is_recoloring() const { return m_recoloring; }
 
     void _wrap_selection(const QString &start, const QString &end = QString());
     void toggle_bold();
@@ -140,7 +142,11 @@ private:
     QPixmap display_image(const QImage &image) const;
     bool handle_image_deletion(QKeyEvent *event);
     bool handle_rule_line(QKeyEvent *event);
-    void rehighlight_keeping_view(const std::function<void()> &rehighlight);
+    void recolor_visible();
+    void recolor_next_slice();
+    // Runs a change that re-styles or relayouts the note with the same text
+    // left at the top of the view.
+    void keep_view(const std::function<void()> &change);
     void insert_pasted_image(const QImage &image);
     // Converted rich text, with its pictures and tables rendered.
     void insert_pasted_markdown(const QString &markdown);
@@ -157,6 +163,11 @@ private:
     QTimer m_arrived_images_timer;
     QSet<QString> m_arrived_images; // loaded since the last layout of pictures
     QTimer m_copy_buttons_timer;
+    // After a theme change, the lines on screen are recoloured at once and
+    // the rest a slice per pass of the event loop, from this cursor on.
+    QTimer m_recolor_timer;
+    QTextCursor m_recolor_cursor;
+    bool m_recoloring = false;
     CodeCopyButtons *m_copy_buttons = nullptr;
     QColor m_code_bg_applied;
     QColor m_rule_color;

@@ -107,9 +107,29 @@ void EditorArea::apply_current_theme()
 void EditorArea::switch_theme(const QString &theme, const std::optional<QString> &text_color,
                               const std::optional<QString> &global_bg)
 {
-    m_text_editor->apply_theme(theme, AppSettings::custom_colors().editor_bg, text_color, global_bg);
+    // Re-styling a long note takes a while; a tab behind another one takes
+    // its theme when it is shown, so that switching themes with many tabs
+    // open costs one tab.
+    m_pending_theme = PendingTheme{theme, AppSettings::custom_colors().editor_bg, text_color, global_bg};
+    if (isVisible())
+        apply_pending_theme();
     m_title_edit->setStyleSheet(
         ThemeManager::get_title_style(theme, global_bg.value_or(QString()), text_color.value_or(QString())));
+}
+
+void EditorArea::apply_pending_theme()
+{
+    if (!m_pending_theme)
+        return;
+    const PendingTheme look = std::move(*m_pending_theme);
+    m_pending_theme.reset();
+    m_text_editor->apply_theme(look.theme, look.editor_bg, look.text_color, look.global_bg);
+}
+
+void EditorArea::showEvent(QShowEvent *event)
+{
+    apply_pending_theme();
+    QWidget::showEvent(event);
 }
 
 // ---- Loading -----------------------------------------------------------------------

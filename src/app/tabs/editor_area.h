@@ -81,10 +81,20 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    struct PendingTheme
+    {
+        QString theme;
+        std::optional<QString> editor_bg;
+        std::optional<QString> text_color;
+        std::optional<QString> global_bg;
+    };
+
     void setup_ui();
+    void apply_pending_theme();
     void perform_load(quint64 load, const QString &note_id);
     void _start_rendering(const QString &text);
     void _load_next_chunk();
@@ -110,4 +120,6 @@ private:
     bool m_changed_outside = false;
     // Where the view was when a note changed outside is read again.
     std::optional<std::pair<int, int>> m_restore_view;
+    // The editor's look, waiting for the pane to be shown.
+    std::optional<PendingTheme> m_pending_theme;
 };
