@@ -42,18 +42,19 @@ struct Search
     }
 
     QTreeView *view() const { return sidebar->tree_view; }
-    // "title=id [tooltip]" per row of the list shown.
+    // "title=id [tooltip]" per row of the list shown; "(no icon)" after a row without one.
     QStringList rows() const
     {
         QStringList all;
         const QAbstractItemModel *model = view()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, 0);
-            all << QStringLiteral("%1=%2 [%3]")
+            const bool has_icon = !index.data(Qt::DecorationRole).value<QIcon>().isNull();
+            all << QStringLiteral("%1=%2 [%3]%4")
                        .arg(
                            index.data().toString(),
                            as_note_item(qobject_cast<const QStandardItemModel *>(model)->itemFromIndex(index))->note_id,
-                           index.data(Qt::ToolTipRole).toString());
+                           index.data(Qt::ToolTipRole).toString(), has_icon ? QString() : QStringLiteral("(no icon)"));
         }
         all.sort();
         return all;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
@@ -112,7 +113,9 @@ void SearchManager::show_results(quint64 search, const QList<SearchHit> &hits)
     if (search != m_search || !m_tree_view)
         return;
     auto *results = new QStandardItemModel(this);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    // The desktop's icon for text files, else the note icon of the tree.
+    const QIcon icon
+        = QIcon::fromTheme(QStringLiteral("text-x-generic"), m_tree_view->style()->standardIcon(QStyle::SP_FileIcon));
     for (const SearchHit &hit : hits) {
         auto *row = new NoteItem(hit.title, hit.path, false);
         row->setEditable(false);
