@@ -58,7 +58,7 @@ QString MarkdownConverter::to_html(const QString &markdown)
         document.reset(cmark_parser_finish(parser.get()));
     }
     if (!document)
-        return QString();
+        throw std::runtime_error("the Markdown converter produced no document");
 
     char *html = cmark_render_html(document.get(), parser_options, cmark_parser_get_syntax_extensions(parser.get()));
     const QString result = QString::fromUtf8(html);

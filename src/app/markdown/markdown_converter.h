@@ -20,6 +20,7 @@ public:
     static void warm_up();
 
     // Plain GitHub-flavoured conversion with tables, strikethrough, autolinks,
-    // task lists, footnotes and single line breaks as <br>.
+    // task lists, footnotes and single line breaks as <br>. Throws
+    // std::runtime_error when the converter fails.
     static QString to_html(const QString &markdown);
 };

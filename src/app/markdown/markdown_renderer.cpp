@@ -1,0 +1,98 @@
+#include "markdown/markdown_renderer.h"
+
+#include "base/log_line.h"
+#include "markdown/markdown_converter.h"
+
+#include <QList>
+#include <QPair>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <exception>
+
+namespace {
+
+QString unescape(QString text)
+{
+    text.replace(QStringLiteral("\\```"), QStringLiteral("```"));
+    text.replace(QStringLiteral("!\\["), QStringLiteral("!["));
+    text.replace(QStringLiteral("\\]"), QStringLiteral("]"));
+    return text;
+}
+
+QString rewrite_wiki_images(const QString &text)
+{
+    static const QRegularExpression wiki_image(QStringLiteral("!\\[\\[([^\\n]*?)\\]\\]"));
+    QString out;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator matches = wiki_image.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const QString inner = match.captured(1);
+        const QString target
+            = inner.left(inner.indexOf(QLatin1Char('|')) < 0 ? inner.size() : inner.indexOf(QLatin1Char('|')));
+        out += QStringView(text).mid(copied, match.capturedStart() - copied);
+        out += QStringLiteral("![%1](%1)").arg(target);
+        copied = match.capturedEnd();
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+using Placeholders = QList<QPair<QString, QString>>; // token, the text it stands for
+
+QString shield(const QString &text, Placeholders &placeholders)
+{
+    static const QRegularExpression attachment(QStringLiteral("<a href=\"attachment://\\d+\"[^\\n]*?>[^\\n]*?</a>"));
+    static const QRegularExpression clip(QStringLiteral("<span[^>]*>\\x{1F4CE}</span>"));
+    static const QRegularExpression nbsp(QStringLiteral("&nbsp;"));
+    QString shielded = text;
+    for (const QRegularExpression *pattern : {&attachment, &clip, &nbsp}) {
+        QString out;
+        qsizetype copied = 0;
+        QRegularExpressionMatchIterator matches = pattern->globalMatch(shielded);
+        while (matches.hasNext()) {
+            const QRegularExpressionMatch match = matches.next();
+            const QString token = QStringLiteral("HTML-PLACEHOLDER-")
+                + QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)) + QStringLiteral("-END");
+            placeholders.append({token, match.captured()});
+            out += QStringView(shielded).mid(copied, match.capturedStart() - copied);
+            out += token;
+            copied = match.capturedEnd();
+        }
+        out += QStringView(shielded).mid(copied);
+        shielded = out;
+    }
+    return shielded;
+}
+
+// Raw inline HTML reaches the output as written, so the internal picture tag
+// is found there; inside code it is escaped and stays text.
+QString frame_internal_images(const QString &html)
+{
+    static const QRegularExpression internal_image(QStringLiteral("<img(\\s+)src=\"image://db/(\\d+)\"\\s*/>"));
+    QString out = html;
+    out.replace(internal_image,
+                QStringLiteral("<div style=\"margin: 10px 0;\"><img src=\"image://db/\\2\" style=\"max-width: 600px; "
+                               "border-radius: 12px; margin-top: 15px; margin-bottom: 15px;\" /></div>"));
+    return out;
+}
+
+} // namespace
+
+QString MarkdownRenderer::process_markdown_content(const QString &text)
+{
+    Placeholders placeholders;
+    const QString prepared = shield(rewrite_wiki_images(unescape(text)), placeholders);
+
+    QString html;
+    try {
+        html = frame_internal_images(MarkdownConverter::to_html(prepared));
+    } catch (const std::exception &error) {
+        log_line(QStringLiteral("Markdown Error: %1").arg(QString::fromLocal8Bit(error.what())));
+        html = prepared;
+    }
+    for (const auto &[token, original] : placeholders)
+        html.replace(token, original);
+    return html;
+}
