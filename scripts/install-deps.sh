@@ -19,6 +19,8 @@ packages=(
     libcmark-gfm-extensions-dev
     libsource-highlight-dev
     libboost-regex-dev
+    libarchive-dev
+    poppler-utils
     fonts-dejavu-core
     fonts-noto-color-emoji
     xvfb

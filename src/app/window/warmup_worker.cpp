@@ -11,7 +11,7 @@
 
 WarmupWorker::WarmupWorker(QObject *parent)
     : QThread(parent)
-    , m_loaders{&MarkdownConverter::warm_up, &SourceLexer::warm_up, &ImageLoader::warm_up, &PdfExporter::warm_up}
+    , m_loaders{&MarkdownConverter::warm_up, &SourceLexer::warm_up, &ImageLoader::warm_up, &PDFExporter::warm_up}
 {
 }
 

@@ -1,0 +1,222 @@
+#include "exporters/zip_writer.h"
+
+#include "storage/system_error_text.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Status = ZipWriter::Result::Status;
+
+constexpr std::size_t chunk_size = 64 * 1024;
+
+QByteArray folder_of(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
+}
+
+// Exclusive creation never takes over an existing file; 0666 lets the umask
+// apply as for any new file, where mkstemp would force 0600 on the export.
+int create_temporary(const QByteArray &folder, QByteArray &temporary)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = folder + "/.nodra-zip-";
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        name += ".tmp";
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            temporary = name;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Our own writer instead of archive_write_open_fd, so that a full disk is
+// reported in the same words as everywhere else in the app.
+la_ssize_t write_to_fd(archive *zip, void *client, const void *bytes, size_t length)
+{
+    const int fd = *static_cast<const int *>(client);
+    for (;;) {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written > 0)
+            return written;
+        if (written < 0 && errno == EINTR)
+            continue;
+        const int code = written < 0 ? errno : ENOSPC;
+        archive_set_error(zip, code, "%s", system_error_text(code).toUtf8().constData());
+        return -1;
+    }
+}
+
+QString archive_failure(archive *zip)
+{
+    const char *text = archive_error_string(zip);
+    return text ? QString::fromUtf8(text) : system_error_text(archive_errno(zip));
+}
+
+// What a write holds until it succeeds; an early return abandons the
+// archive and removes the temporary file.
+struct Job
+{
+    archive *zip = nullptr;
+    int fd = -1;
+    QByteArray temporary;
+
+    Job() = default;
+    Job(const Job &) = delete;
+    Job &operator=(const Job &) = delete;
+    ~Job()
+    {
+        if (zip) {
+            archive_write_fail(zip);
+            archive_write_free(zip);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
+    }
+};
+
+struct FdCloser
+{
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// Returns the error to show, or an empty string once the entry is written.
+QString add_file(archive *zip, const ZipEntry &entry, std::vector<char> &buffer, const QString &output_path)
+{
+    const auto unreadable = [&](const QString &reason) {
+        return QStringLiteral("No se pudo leer %1: %2").arg(entry.source_path, reason);
+    };
+    const auto unwritable
+        = [&] { return QStringLiteral("No se pudo escribir %1: %2").arg(output_path, archive_failure(zip)); };
+
+    const int fd = ::open(QFile::encodeName(entry.source_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return unreadable(system_error_text(errno));
+    const FdCloser closer{fd};
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        return unreadable(system_error_text(errno));
+    if (S_ISDIR(info.st_mode))
+        return unreadable(system_error_text(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return unreadable(QStringLiteral("no es un archivo normal"));
+
+    const std::unique_ptr<archive_entry, void (*)(archive_entry *)> header(archive_entry_new(), archive_entry_free);
+    archive_entry_copy_stat(header.get(), &info);
+    archive_entry_set_pathname_utf8(header.get(), entry.name.toUtf8().constData());
+    // A warning means a mangled name or lost metadata: not an exact copy.
+    if (archive_write_header(zip, header.get()) != ARCHIVE_OK)
+        return unwritable();
+
+    // The header announced info.st_size bytes; a file that changes meanwhile
+    // would be cut or padded in the archive without a word.
+    const QString changed = QStringLiteral("el archivo cambió mientras se exportaba");
+    qint64 copied = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return unreadable(system_error_text(errno));
+        if (got == 0)
+            break;
+        if (copied + got > info.st_size)
+            return unreadable(changed);
+        if (archive_write_data(zip, buffer.data(), std::size_t(got)) != got)
+            return unwritable();
+        copied += got;
+    }
+    if (copied != info.st_size)
+        return unreadable(changed);
+    if (archive_write_finish_entry(zip) != ARCHIVE_OK)
+        return unwritable();
+    return QString();
+}
+
+} // namespace
+
+ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString &output_path,
+                                   const std::function<bool(int done, int total)> &progress)
+{
+    const QByteArray target = QFile::encodeName(output_path);
+    const QByteArray folder = folder_of(target);
+    const int total = int(entries.size());
+    const auto unwritable = [&](const QString &reason) {
+        return Result{Status::Failed, QStringLiteral("No se pudo escribir %1: %2").arg(output_path, reason)};
+    };
+
+    Job job;
+    job.fd = create_temporary(folder, job.temporary);
+    if (job.fd < 0)
+        return unwritable(system_error_text(errno));
+    // A replaced archive keeps its permissions.
+    struct stat existing;
+    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
+        && ::fchmod(job.fd, existing.st_mode & 07777) != 0)
+        return unwritable(system_error_text(errno));
+
+    job.zip = archive_write_new();
+    if (!job.zip)
+        return unwritable(system_error_text(ENOMEM));
+    if (archive_write_set_format_zip(job.zip) != ARCHIVE_OK
+        || archive_write_set_options(job.zip, "zip:compression=deflate,zip:hdrcharset=UTF-8") != ARCHIVE_OK
+        || archive_write_set_bytes_in_last_block(job.zip, 1) != ARCHIVE_OK
+        || archive_write_open2(job.zip, &job.fd, nullptr, write_to_fd, nullptr, nullptr) != ARCHIVE_OK)
+        return unwritable(archive_failure(job.zip));
+
+    std::vector<char> buffer(chunk_size);
+    for (int done = 0; done < total; ++done) {
+        if (progress && !progress(done, total))
+            return Result{Status::Cancelled, QString()};
+        const QString error = add_file(job.zip, entries[done], buffer, output_path);
+        if (!error.isEmpty())
+            return Result{Status::Failed, error};
+    }
+    if (progress && !progress(total, total))
+        return Result{Status::Cancelled, QString()};
+
+    if (archive_write_close(job.zip) != ARCHIVE_OK)
+        return unwritable(archive_failure(job.zip));
+    archive_write_free(std::exchange(job.zip, nullptr));
+    if (::fsync(job.fd) != 0)
+        return unwritable(system_error_text(errno));
+    if (::close(std::exchange(job.fd, -1)) != 0)
+        return unwritable(system_error_text(errno));
+    if (::rename(job.temporary.constData(), target.constData()) != 0)
+        return unwritable(system_error_text(errno));
+    job.temporary.clear();
+
+    // The rename itself reaches the disk with the folder.
+    const int folder_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        ::fsync(folder_fd);
+        ::close(folder_fd);
+    }
+    return Result{Status::Written, QString()};
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+struct ZipEntry
+{
+    QString name; // path inside the archive, stored as given
+    QString source_path; // file on disk
+};
+
+// Packs existing files into a ZIP archive (deflate, UTF-8 names) for export.
+// The archive is built beside `output_path` under a temporary name and moved
+// over it only once complete and on disk: after a failure or a cancel, a file
+// already at `output_path` is exactly as it was and no stray file is left.
+class ZipWriter
+{
+public:
+    struct Result
+    {
+        enum class Status { Written, Cancelled, Failed };
+        Status status = Status::Failed;
+        QString error; // Spanish, ready to show, for Failed
+    };
+
+    ZipWriter() = delete;
+
+    // progress(done, total) is called before each entry and once after the
+    // last; returning false cancels.
+    static Result write(const QList<ZipEntry> &entries, const QString &output_path,
+                        const std::function<bool(int done, int total)> &progress = {});
+};

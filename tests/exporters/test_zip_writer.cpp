@@ -1,0 +1,256 @@
+#include "support/file_size_limit.h"
+#include "support/vault_fixture.h"
+
+#include "exporters/zip_writer.h"
+#include "storage/utf8_locale.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <sys/stat.h>
+
+using Status = ZipWriter::Result::Status;
+
+namespace {
+
+// 2001-02-03 04:05:07 UTC: odd seconds, which DOS times alone cannot hold.
+const QDateTime source_time(QDate(2001, 2, 3), QTime(4, 5, 7), Qt::UTC);
+constexpr int source_perm = 0640;
+
+struct Unpacked
+{
+    QString name;
+    QByteArray content;
+    qint64 size = -1;
+    int perm = 0;
+    qint64 mtime = 0;
+    QString format; // names the entry's compression, e.g. "ZIP 2.0 (deflation)"
+};
+
+// Every entry of the ZIP at `path` as libarchive reads it back, or nullopt
+// when it cannot read the archive to its end.
+std::optional<QList<Unpacked>> unpack(const QString &path)
+{
+    const std::unique_ptr<archive, int (*)(archive *)> reader(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(reader.get());
+    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK)
+        return std::nullopt;
+    QList<Unpacked> entries;
+    archive_entry *entry = nullptr;
+    int status = ARCHIVE_OK;
+    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        Unpacked unpacked;
+        unpacked.name = QString::fromUtf8(archive_entry_pathname_utf8(entry));
+        unpacked.size = archive_entry_size(entry);
+        unpacked.perm = int(archive_entry_perm(entry));
+        unpacked.mtime = qint64(archive_entry_mtime(entry));
+        unpacked.format = QString::fromUtf8(archive_format_name(reader.get()));
+        char buffer[8192];
+        la_ssize_t got = 0;
+        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
+            unpacked.content.append(buffer, got);
+        if (got < 0)
+            return std::nullopt;
+        entries << unpacked;
+    }
+    if (status != ARCHIVE_EOF)
+        return std::nullopt;
+    return entries;
+}
+
+QByteArray random_bytes(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(42);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+// A source file with a known mode and time, which the archive must keep.
+QString add_source(const VaultFixture &fx, const QString &relative, const QByteArray &bytes)
+{
+    fx.add(relative, bytes);
+    const QString path = fx.path(relative);
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(source_time, QFileDevice::FileModificationTime);
+    ::chmod(QFile::encodeName(path).constData(), source_perm);
+    return path;
+}
+
+QStringList folder_listing(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestZipWriter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void roundTrip_data();
+    void roundTrip();
+
+    void failureKeepsEverythingAsItWas_data();
+    void failureKeepsEverythingAsItWas();
+};
+
+void TestZipWriter::initTestCase()
+{
+    QVERIFY(ensure_utf8_locale());
+}
+
+// clang-format off
+void TestZipWriter::roundTrip_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArrayList>("contents");
+    QTest::addColumn<bool>("earlier"); // an older archive sits at the output path
+
+    QTest::newRow("nominal: notes, non-ASCII name stored as given, earlier archive replaced")
+        << QStringList{"notas/Plan.md", "Año/Índice 😀.pdf", "images/foto.png"}
+        << QByteArrayList{"# Plan\n\n- uno\n", "%PDF-1.4 ñandú", random_bytes(1000)} << true;
+    QTest::newRow("nominal: files larger than one copy chunk")
+        << QStringList{"grande.bin", "texto.md"}
+        << QByteArrayList{random_bytes(200 * 1024 + 17), QByteArray("línea repetida\n").repeated(20000)} << false;
+    QTest::newRow("robustness: empty file")
+        << QStringList{"vacía.md", "b.md"} << QByteArrayList{"", "b"} << true;
+    QTest::newRow("robustness: no entries still makes a valid archive")
+        << QStringList{} << QByteArrayList{} << true;
+}
+// clang-format on
+
+void TestZipWriter::roundTrip()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QByteArrayList, contents);
+    QFETCH(bool, earlier);
+    VaultFixture fx;
+    QList<ZipEntry> entries;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        entries << ZipEntry{names[i], add_source(fx, QStringLiteral("fuentes/%1.dat").arg(i), contents[i])};
+    const QString output = fx.outside(QStringLiteral("salida/export.zip"));
+    VaultFixture::write_file(fx.outside(QStringLiteral("salida/")));
+    if (earlier)
+        VaultFixture::write_file(output, "zip anterior");
+
+    QStringList calls;
+    const ZipWriter::Result result = ZipWriter::write(entries, output, [&](int done, int total) {
+        calls << QStringLiteral("%1/%2").arg(done).arg(total);
+        return true;
+    });
+
+    QCOMPARE(result.status, Status::Written);
+    QCOMPARE(result.error, QString());
+    QStringList expected_calls;
+    for (qsizetype done = 0; done <= names.size(); ++done)
+        expected_calls << QStringLiteral("%1/%2").arg(done).arg(names.size());
+    QCOMPARE(calls, expected_calls);
+    QCOMPARE(folder_listing(fx.outside(QStringLiteral("salida"))), QStringList(QStringLiteral("export.zip")));
+
+    const std::optional<QList<Unpacked>> unpacked = unpack(output);
+    QVERIFY(unpacked);
+    QStringList unpacked_names;
+    for (const Unpacked &entry : *unpacked)
+        unpacked_names << entry.name;
+    QCOMPARE(unpacked_names, names);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const Unpacked &entry = unpacked->at(i);
+        QCOMPARE(entry.content, contents[i]);
+        QCOMPARE(entry.size, contents[i].size());
+        QCOMPARE(entry.perm, source_perm);
+        QCOMPARE(entry.mtime, source_time.toSecsSinceEpoch());
+        QVERIFY2(entry.format.endsWith(QLatin1String("(deflation)")), qPrintable(entry.format));
+    }
+}
+
+// clang-format off
+void TestZipWriter::failureKeepsEverythingAsItWas_data()
+{
+    QTest::addColumn<QString>("second"); // the middle source: "file", "missing" or "folder"
+    QTest::addColumn<int>("cancel_at"); // progress returns false once done reaches it; -1 never
+    QTest::addColumn<int>("size_limit"); // bytes this process may write; 0 no limit
+    QTest::addColumn<bool>("earlier"); // an older archive sits at the output path
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("error"); // {src}: the middle source, {out}: the output path
+
+    QTest::newRow("robustness: missing source")
+        << "missing" << -1 << 0 << true << Status::Failed
+        << "No se pudo leer {src}: No existe el archivo o la carpeta";
+    QTest::newRow("robustness: missing source, nothing there before")
+        << "missing" << -1 << 0 << false << Status::Failed
+        << "No se pudo leer {src}: No existe el archivo o la carpeta";
+    QTest::newRow("robustness: source is a folder")
+        << "folder" << -1 << 0 << true << Status::Failed << "No se pudo leer {src}: Es una carpeta";
+    QTest::newRow("robustness: disk full while writing")
+        << "file" << -1 << 4096 << true << Status::Failed
+        << "No se pudo escribir {out}: El archivo es demasiado grande";
+    QTest::newRow("robustness: cancelled before the first entry")
+        << "file" << 0 << 0 << true << Status::Cancelled << "";
+    QTest::newRow("robustness: cancelled between entries")
+        << "file" << 2 << 0 << true << Status::Cancelled << "";
+    QTest::newRow("robustness: cancelled after the last entry")
+        << "file" << 3 << 0 << true << Status::Cancelled << "";
+    QTest::newRow("robustness: cancelled, nothing there before")
+        << "file" << 2 << 0 << false << Status::Cancelled << "";
+}
+// clang-format on
+
+void TestZipWriter::failureKeepsEverythingAsItWas()
+{
+    QFETCH(QString, second);
+    QFETCH(int, cancel_at);
+    QFETCH(int, size_limit);
+    QFETCH(bool, earlier);
+    QFETCH(Status, status);
+    QFETCH(QString, error);
+    VaultFixture fx;
+    QString middle = fx.path(QStringLiteral("fuentes/Año 😀.md"));
+    if (second == QLatin1String("file"))
+        add_source(fx, QStringLiteral("fuentes/Año 😀.md"), random_bytes(100 * 1024));
+    else if (second == QLatin1String("folder"))
+        fx.add(QStringLiteral("fuentes/Año 😀.md/"));
+    const QList<ZipEntry> entries{
+        {QStringLiteral("a.md"), add_source(fx, QStringLiteral("fuentes/a.md"), random_bytes(50 * 1024))},
+        {QStringLiteral("Año 😀.md"), middle},
+        {QStringLiteral("c.md"), add_source(fx, QStringLiteral("fuentes/c.md"), "c")},
+    };
+    const QString folder = fx.outside(QStringLiteral("salida"));
+    const QString output = folder + QStringLiteral("/export.zip");
+    VaultFixture::write_file(folder + QLatin1Char('/'));
+    VaultFixture::write_file(folder + QStringLiteral("/otro.zip"), "otro");
+    if (earlier)
+        VaultFixture::write_file(output, "zip anterior");
+    const QStringList before = folder_listing(folder);
+
+    ZipWriter::Result result;
+    bool limited = true;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (size_limit > 0) {
+            limit.emplace(rlim_t(size_limit));
+            limited = limit->active();
+        }
+        result = ZipWriter::write(entries, output, [&](int done, int) { return done != cancel_at; });
+    }
+    QVERIFY(limited);
+
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.error,
+             QString(error).replace(QLatin1String("{src}"), middle).replace(QLatin1String("{out}"), output));
+    QCOMPARE(folder_listing(folder), before);
+    QCOMPARE(VaultFixture::read_file(output), earlier ? QByteArray("zip anterior") : QByteArray("<missing>"));
+    QCOMPARE(VaultFixture::read_file(folder + QStringLiteral("/otro.zip")), QByteArray("otro"));
+}
+
+QTEST_GUILESS_MAIN(TestZipWriter)
+#include "test_zip_writer.moc"
