@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -52,7 +53,8 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || m_busy || s_newest != this)
+        // A progress dialog asks nothing: it closes when its work ends.
+        if (!modal || m_busy || s_newest != this || qobject_cast<QProgressDialog *>(modal))
             return;
         m_busy = true;
         auto *dialog = qobject_cast<ModernDialog *>(modal);

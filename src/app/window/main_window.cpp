@@ -13,6 +13,7 @@
 #include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
 #include "window/ui_actions.h"
+#include "window/ui_export.h"
 #include "window/ui_state.h"
 #include "window/ui_theme.h"
 #include "window/window_resize.h"
@@ -51,6 +52,7 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     , m_state(new UiStateMixin(this))
     , m_theme(new UiThemeMixin(this))
     , m_actions(new UiActionsMixin(this))
+    , m_export(new UiExportMixin(this, [this] { return m_fm; }))
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(title_for(vault_path, is_draft));
@@ -62,6 +64,7 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     connect(m_state, &UiStateMixin::ready, this, &MainWindow::ready);
     connect(m_theme, &UiThemeMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_actions, &UiActionsMixin::status_message, statusBar(), &QStatusBar::showMessage);
+    connect(m_export, &UiExportMixin::status_message, statusBar(), &QStatusBar::showMessage);
 
     open_vault_store(vault_path);
     build_ui();
@@ -138,6 +141,7 @@ void MainWindow::build_ui()
     targets.load_vault = [this](const QString &path) { load_vault(path); };
     targets.switch_vault = [this](const QString &path) { switch_vault(path); };
     targets.show_theme_dialog = [this] { m_theme->show_theme_dialog(this, m_config_manager.get()); };
+    targets.export_note_pdf = [this](const QString &note_id) { m_export->export_note_pdf(note_id); };
     m_actions->set_targets(targets);
     m_actions->create_actions();
 
@@ -145,6 +149,7 @@ void MainWindow::build_ui()
     bar->set_title(windowTitle());
     m_theme->set_targets(sidebar, bar, tabs);
     m_theme->set_search(m_parts.search_manager);
+    m_export->set_sidebar(sidebar);
     m_state->set_widgets(sidebar, tabs);
     m_state->restore_state();
 }

@@ -15,6 +15,7 @@ class FileManager;
 class FormatToolbar;
 class TabbedEditorArea;
 class UiActionsMixin;
+class UiExportMixin;
 class UiStateMixin;
 class UiThemeMixin;
 
@@ -66,6 +67,7 @@ public:
     // Saves every tab's edits; false when some could not be saved.
     bool save_all_tabs();
     UiActionsMixin *actions() const { return m_actions; }
+    UiExportMixin *exports() const { return m_export; }
     QSystemTrayIcon *tray_icon() const { return m_tray_icon; }
     // Whether quitting was asked for, so closing must not hide to the tray.
     bool is_force_quitting() const { return m_force_quit; }
@@ -107,6 +109,7 @@ private:
     UiStateMixin *m_state = nullptr;
     UiThemeMixin *m_theme = nullptr;
     UiActionsMixin *m_actions = nullptr;
+    UiExportMixin *m_export = nullptr;
     WindowParts m_parts;
     QSystemTrayIcon *m_tray_icon = nullptr;
 

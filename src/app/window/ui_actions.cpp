@@ -135,11 +135,15 @@ void UiActionsMixin::create_actions()
     act_mode_toggle = make_action(QString());
     connect(act_mode_toggle, &QAction::triggered, this, &UiActionsMixin::toggle_read_mode);
 
-    // Their commands come with the exporters and the backups.
     act_export_pdf = make_action(QStringLiteral("Exportar PDF"));
+    connect(act_export_pdf, &QAction::triggered, this, [this] {
+        if (m_targets.export_note_pdf)
+            m_targets.export_note_pdf(m_tabs ? m_tabs->current_note_id() : QString());
+    });
+    // Their commands come with the document exporters and the backups.
     act_export_doc = make_action(QStringLiteral("Exportar Documento..."));
     act_backup = make_action(QStringLiteral("Crear Respaldo..."));
-    for (QAction *pending : {act_export_pdf, act_export_doc, act_backup})
+    for (QAction *pending : {act_export_doc, act_backup})
         pending->setEnabled(false);
 
     act_attach = make_action(QStringLiteral("Adjuntar Archivo..."));
@@ -357,7 +361,8 @@ void UiActionsMixin::on_sidebar_action(const QString &action, const QString &not
         return;
     }
     if (action == QLatin1String("export_pdf")) {
-        Q_EMIT status_message(QStringLiteral("La exportación a PDF aún no está disponible."), 4000);
+        if (m_targets.export_note_pdf)
+            m_targets.export_note_pdf(note_id);
         return;
     }
     log_line(QStringLiteral("DEBUG: sidebar action %1 for %2").arg(action, note_id));

@@ -28,6 +28,8 @@ struct ActionTargets
     std::function<void(const QString &)> load_vault;
     std::function<void(const QString &)> switch_vault;
     std::function<void()> show_theme_dialog;
+    // "Exportar PDF" for a note id (empty: none open), or the sidebar's selection.
+    std::function<void(const QString &note_id)> export_note_pdf;
 };
 
 // The window's commands: actions, their menus and their handlers. The menu

@@ -1,0 +1,229 @@
+#include "window/ui_export.h"
+
+#include "dialogs/modern_alert.h"
+#include "dialogs/modern_info.h"
+#include "exporters/export_error.h"
+#include "exporters/multi_pdf_exporter.h"
+#include "exporters/pdf_export_worker.h"
+#include "sidebar/sidebar.h"
+#include "storage/file_manager.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QProgressDialog>
+#include <QThread>
+
+#include <atomic>
+#include <exception>
+
+namespace {
+
+const QString export_theme = QStringLiteral("Light");
+
+QProgressDialog *make_progress(QWidget *window, const QString &label, int maximum, bool cancellable)
+{
+    auto *dialog = new QProgressDialog(label, QString(), 0, maximum, window);
+    dialog->setWindowTitle(QStringLiteral("Exportando"));
+    dialog->setAccessibleName(QStringLiteral("Progreso de la exportación"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    if (cancellable)
+        dialog->setCancelButtonText(QStringLiteral("Cancelar"));
+    else
+        dialog->setCancelButton(nullptr);
+    dialog->setValue(0);
+    dialog->show();
+    return dialog;
+}
+
+QString without_extension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+} // namespace
+
+// What the multi-note export's thread hands back to the window.
+struct MultiExportState
+{
+    std::atomic<bool> cancel = false;
+    MultiPDFExporter::Outcome outcome = MultiPDFExporter::Outcome::NothingToExport;
+    std::optional<QString> error;
+};
+
+UiExportMixin::UiExportMixin(QWidget *window, StoreSource store)
+    : QObject(window)
+    , m_window(window)
+    , m_store(std::move(store))
+{
+    choose_save_file = [](QWidget *parent, const QString &caption, const QString &start, const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, caption, start, filter);
+    };
+}
+
+UiExportMixin::~UiExportMixin()
+{
+    // The window is closing: a multi-note export is told to stop, and no
+    // thread may outlive the objects it reports to.
+    if (m_cancel)
+        *m_cancel = true;
+    if (m_worker)
+        m_worker->wait();
+}
+
+void UiExportMixin::set_sidebar(Sidebar *sidebar)
+{
+    m_sidebar = sidebar;
+}
+
+QString UiExportMixin::proposed_pdf_name(const QString &note_id)
+{
+    const QString name = without_extension(note_id.section(QLatin1Char('/'), -1)) + QStringLiteral(".pdf");
+    QString kept;
+    for (const QChar c : name) {
+        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char('-')
+            || c == QLatin1Char('_'))
+            kept += c;
+    }
+    return kept.trimmed();
+}
+
+QString UiExportMixin::ask_output(const QString &caption, const QString &proposed, const QString &filter,
+                                  const QString &extension)
+{
+    QString path = choose_save_file(m_window, caption, QDir::home().filePath(proposed), filter);
+    if (path.isEmpty())
+        return QString();
+    if (!path.endsWith(extension))
+        path += extension;
+    return path;
+}
+
+void UiExportMixin::export_note_pdf(const QString &note_id)
+{
+    if (is_exporting()) {
+        Q_EMIT status_message(QStringLiteral("Ya hay una exportación en curso."), 4000);
+        return;
+    }
+    if (m_sidebar) {
+        const QList<QPair<QString, QString>> selection = m_sidebar->get_selected_notes();
+        if (selection.size() > 1) {
+            export_multiple_pdf(selection);
+            return;
+        }
+    }
+    if (note_id.isEmpty()) {
+        Q_EMIT status_message(QStringLiteral("No hay ninguna nota que exportar."), 4000);
+        return;
+    }
+    const std::shared_ptr<FileManager> fm = m_store();
+    const std::optional<QString> text = fm ? fm->read_note(note_id) : std::nullopt;
+    if (!text) {
+        ModernAlert::show(m_window, QStringLiteral("Error"), QStringLiteral("No se pudo recuperar la nota."));
+        return;
+    }
+    const QString title = without_extension(note_id.section(QLatin1Char('/'), -1));
+    const QString path = ask_output(QStringLiteral("Guardar PDF"), proposed_pdf_name(note_id),
+                                    QStringLiteral("Archivos PDF (*.pdf)"), QStringLiteral(".pdf"));
+    if (path.isEmpty())
+        return;
+
+    QProgressDialog *dialog = make_progress(m_window, QStringLiteral("Exportando a PDF..."), 0, false);
+    auto *worker = new PDFExportWorker(title, *text, path, export_theme, fm, this);
+    m_worker = worker;
+    connect(worker, &PDFExportWorker::finished, this, [this, worker, dialog](bool success, const QString &result) {
+        dialog->close();
+        dialog->deleteLater();
+        if (success) {
+            ModernInfo::show(m_window, QStringLiteral("Éxito"),
+                             QStringLiteral("Nota exportada correctamente a:\n") + result);
+        } else {
+            ModernAlert::show(m_window, QStringLiteral("Error de Exportación"), result);
+        }
+        finish(worker);
+    });
+    worker->start();
+}
+
+void UiExportMixin::export_multiple_pdf(const QList<QPair<QString, QString>> &selection)
+{
+    if (is_exporting()) {
+        Q_EMIT status_message(QStringLiteral("Ya hay una exportación en curso."), 4000);
+        return;
+    }
+    const int count = int(selection.size());
+    const QString path
+        = ask_output(QStringLiteral("Guardar Notas (ZIP)"), QStringLiteral("Notas_Exportadas_%1.zip").arg(count),
+                     QStringLiteral("Archivos ZIP (*.zip)"), QStringLiteral(".zip"));
+    if (path.isEmpty())
+        return;
+    const std::shared_ptr<FileManager> fm = m_store();
+    if (!fm)
+        return;
+
+    QList<MultiPDFExporter::Note> notes;
+    for (const auto &[note_id, title] : selection)
+        notes.append({note_id, title});
+    auto state = std::make_shared<MultiExportState>();
+    m_cancel = std::shared_ptr<std::atomic<bool>>(state, &state->cancel);
+    QProgressDialog *dialog = make_progress(m_window, QStringLiteral("Exportando 1 de %1...").arg(count), count, true);
+    QPointer<QProgressDialog> shown = dialog;
+    connect(dialog, &QProgressDialog::canceled, this, [state, shown] {
+        state->cancel = true;
+        if (shown)
+            shown->setLabelText(QStringLiteral("Cancelando..."));
+    });
+
+    QThread *worker = QThread::create([this, state, fm, notes, path, shown] {
+        auto progress = [this, state, shown](int done, int total) {
+            QMetaObject::invokeMethod(
+                this,
+                [state, shown, done, total] {
+                    if (!shown || state->cancel)
+                        return;
+                    shown->setValue(done);
+                    if (done < total)
+                        shown->setLabelText(QStringLiteral("Exportando %1 de %2...").arg(done + 1).arg(total));
+                },
+                Qt::QueuedConnection);
+            return !state->cancel;
+        };
+        try {
+            state->outcome = MultiPDFExporter(fm).export_multiple(notes, path, export_theme, {}, progress);
+        } catch (const ExportError &error) {
+            state->error = error.message();
+        } catch (const std::exception &error) {
+            state->error = QString::fromLocal8Bit(error.what());
+        }
+    });
+    worker->setParent(this);
+    m_worker = worker;
+    connect(worker, &QThread::finished, this, [this, worker, dialog, state, count, path] {
+        dialog->close();
+        dialog->deleteLater();
+        if (state->error) {
+            ModernAlert::show(m_window, QStringLiteral("Error de Exportación Múltiple"), *state->error);
+        } else if (state->outcome == MultiPDFExporter::Outcome::Written) {
+            ModernInfo::show(m_window, QStringLiteral("Exportación Completada"),
+                             QStringLiteral("Se exportaron %1 notas a:\n%2").arg(count).arg(path));
+        } else if (state->outcome == MultiPDFExporter::Outcome::Cancelled) {
+            Q_EMIT status_message(QStringLiteral("Exportación cancelada: no se escribió ningún archivo."), 4000);
+        } else {
+            ModernAlert::show(m_window, QStringLiteral("Error"), QStringLiteral("No se pudo generar el archivo ZIP."));
+        }
+        finish(worker);
+    });
+    worker->start();
+}
+
+void UiExportMixin::finish(QThread *worker)
+{
+    worker->wait();
+    worker->deleteLater();
+    m_worker = nullptr;
+    m_cancel.reset();
+    Q_EMIT export_done();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class FileManager;
+class QProgressDialog;
+class QWidget;
+class Sidebar;
+
+// The window's PDF export commands. One note is rendered on a worker thread
+// behind a busy dialog; a selection of notes becomes a ZIP of PDFs, also on a
+// worker thread, behind a progress dialog that can cancel it. Only one export
+// runs at a time, and each holds the vault's store until it ends.
+class UiExportMixin : public QObject
+{
+    Q_OBJECT
+
+public:
+    using StoreSource = std::function<std::shared_ptr<FileManager>()>;
+
+    // `window` parents the dialogs and this object.
+    UiExportMixin(QWidget *window, StoreSource store);
+    ~UiExportMixin() override;
+
+    void set_sidebar(Sidebar *sidebar);
+
+    // "Exportar PDF": the note, or the sidebar's selection when it holds more than one item.
+    void export_note_pdf(const QString &note_id);
+    void export_multiple_pdf(const QList<QPair<QString, QString>> &selection);
+    bool is_exporting() const { return m_worker != nullptr; }
+
+    // The file chosen in a save dialog, or an empty string; replaceable so
+    // tests need no real file dialog.
+    std::function<QString(QWidget *parent, const QString &caption, const QString &start, const QString &filter)>
+        choose_save_file;
+
+    // The proposed file name for a note's PDF: its title without the
+    // characters that file names should not carry.
+    static QString proposed_pdf_name(const QString &note_id);
+
+Q_SIGNALS:
+    // A notice for the status bar and how long to show it, in milliseconds.
+    void status_message(const QString &text, int timeout);
+    // An export has ended and its result has been shown.
+    void export_done();
+
+private:
+    // The chosen path with `extension` appended when it does not end in it, or empty.
+    QString ask_output(const QString &caption, const QString &proposed, const QString &filter,
+                       const QString &extension);
+    void finish(QThread *worker);
+
+    QWidget *m_window;
+    StoreSource m_store;
+    QPointer<Sidebar> m_sidebar;
+    QPointer<QThread> m_worker; // the export running, if any
+    std::shared_ptr<std::atomic<bool>> m_cancel; // the running multi-note export's stop flag
+};
