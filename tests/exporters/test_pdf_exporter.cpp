@@ -64,6 +64,9 @@ void TestPdfExporter::pages_data()
                                                                 << "" << 1 << "Acta Página 1 de 1";
     QTest::newRow("robustness: title with < and & shown literally") << "A < B & C"
                                                                     << "" << 1 << "A < B & C Página 1 de 1";
+    QTest::newRow("nominal: task list ticks drawn as characters")
+        << "Tareas"
+        << "- [x] hecho\n- [ ] pendiente" << 1 << "Tareas \u2611 hecho \u2610 pendiente Página 1 de 1";
     QTest::newRow("nominal: long note over several pages")
         << "Largo" << QStringLiteral("Párrafo de relleno con varias palabras.\n\n").repeated(300) << 0 << "";
 }

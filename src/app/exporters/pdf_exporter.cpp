@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -182,6 +183,25 @@ QByteArray render(QTextDocument &document, const PrintColors &colors)
     return buffer.data();
 }
 
+// Qt's rich-text engine draws no form controls: the ticks of a task list
+// become the ballot-box characters, which read the same on paper.
+QString with_drawn_checkboxes(QString html)
+{
+    static const QRegularExpression checkbox(
+        QStringLiteral("<input type=\"checkbox\"( checked=\"\")? disabled=\"\" />"));
+    QString out;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator matches = checkbox.globalMatch(html);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        out += QStringView(html).mid(copied, match.capturedStart() - copied);
+        out += match.capturedLength(1) > 0 ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+        copied = match.capturedEnd();
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
 } // namespace
 
 QString PDFExporter::build_html(const QString &title, const QString &content)
@@ -190,7 +210,8 @@ QString PDFExporter::build_html(const QString &title, const QString &content)
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>") + escaped
         + QStringLiteral("</title>\n<meta charset=\"utf-8\">\n</head>\n<body class=\"NoteEditor\">\n<h1 "
                          "class=\"doc-title\">")
-        + escaped + QStringLiteral("</h1>\n") + MarkdownRenderer::process_markdown_content(content)
+        + escaped + QStringLiteral("</h1>\n")
+        + with_drawn_checkboxes(MarkdownRenderer::process_markdown_content(content))
         + QStringLiteral("</body>\n</html>\n");
 }
 
@@ -207,9 +228,11 @@ QString PDFExporter::style_sheet(const QString &theme_name)
         "h1, h2, h3, h4, h5, h6 { page-break-after: avoid; margin-top: 1.5em; }\n"
         "table { width: 100%; border-collapse: collapse; margin-bottom: 1em; }\n"
         "th, td { border: 1px solid %3; padding: 8px; }\n"
-        "pre { padding: 10px; white-space: pre-wrap; font-size: 10pt; }\n");
+        "pre { padding: 10px; white-space: pre-wrap; font-size: 10pt; }\n"
+        // The editor's inline-code look would stripe every line of a block.
+        "pre code { background-color: %4; color: %1; }\n");
     return ThemeManager::get_editor_style(theme_name, QString(), QString(), QString()) + QLatin1Char('\n')
-        + print.arg(c.text, c.page_background, c.border);
+        + print.arg(c.text, c.page_background, c.border, ThemeManager::get_code_bg_color(theme_name).name());
 }
 
 void PDFExporter::export_to_pdf(const QString &title, const QString &content, const QString &output_path,
