@@ -89,8 +89,10 @@ struct Job
     Job &operator=(const Job &) = delete;
     ~Job()
     {
+        // Closed, not failed: libarchive frees an entry's compressor only on
+        // close, and what close still writes goes to a file about to go.
         if (zip) {
-            archive_write_fail(zip);
+            archive_write_close(zip);
             archive_write_free(zip);
         }
         if (fd >= 0)
