@@ -26,6 +26,7 @@ packages=(
     xvfb
     xauth
     ripgrep
+    cmark-gfm
     git
 )
 

@@ -1,7 +1,14 @@
 #include "markdown/markdown_renderer.h"
 
+#include "support/cout_capture.h"
+
 #include <QtTest>
 
+#include <stdexcept>
+
+// Expected outputs are golden files: tests/data/renderer/NAME.md renders to
+// NAME.html. NODRA_UPDATE_GOLDEN=1 rewrites them from the current output, to
+// be read over before committing.
 class TestMarkdownRenderer : public QObject
 {
     Q_OBJECT
@@ -9,53 +16,70 @@ class TestMarkdownRenderer : public QObject
 private Q_SLOTS:
     void rendering_data();
     void rendering();
+    void failed_conversion_falls_back_to_the_prepared_text();
 };
 
-// clang-format off
+namespace {
+
+QString golden_dir()
+{
+    return QStringLiteral(NODRA_TEST_DATA_DIR "/renderer");
+}
+
+QString read_text(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+// "robustness_code_left_plain" → "robustness: code left plain".
+QByteArray row_name(const QString &base_name)
+{
+    QString name = base_name;
+    name.replace(QLatin1Char('_'), QLatin1Char(' '));
+    const qsizetype first_space = name.indexOf(QLatin1Char(' '));
+    if (first_space > 0)
+        name.insert(first_space, QLatin1Char(':'));
+    return name.toUtf8();
+}
+
+} // namespace
+
 void TestMarkdownRenderer::rendering_data()
 {
-    QTest::addColumn<QString>("markdown");
-    QTest::addColumn<QString>("html");
-
-    QTest::newRow("nominal: paragraph with a line break")
-        << "uno\ndos" << "<p>uno<br />\ndos</p>\n";
-    QTest::newRow("nominal: wiki image with a width")
-        << "![[diagram.png|400]]" << "<p><img src=\"diagram.png\" alt=\"diagram.png\" /></p>\n";
-    QTest::newRow("nominal: wiki image, everything from the first bar dropped")
-        << "![[a|b|c]]" << "<p><img src=\"a\" alt=\"a\" /></p>\n";
-    QTest::newRow("robustness: wiki image keeps its spaces in the text")
-        << "![[ photo.png ]]" << "<p><img src=\"photo.png\" alt=\" photo.png \" /></p>\n";
-    QTest::newRow("robustness: wiki link across a line break is left alone")
-        << "![[a\nb]]" << "<p>![[a<br />\nb]]</p>\n";
-    QTest::newRow("nominal: escaped fence opens a real code block")
-        << "\\```\ncódigo <b>\n\\```" << "<pre><code>código &lt;b&gt;\n</code></pre>\n";
-    QTest::newRow("nominal: escaped image brackets")
-        << "!\\[x\\](y.png)" << "<p><img src=\"y.png\" alt=\"x\" /></p>\n";
-    QTest::newRow("nominal: &nbsp; stays that entity")
-        << "a&nbsp;b" << "<p>a&nbsp;b</p>\n";
-    QTest::newRow("robustness: &nbsp; inside code stays that entity")
-        << "`a&nbsp;b`" << "<p><code>a&nbsp;b</code></p>\n";
-    QTest::newRow("nominal: attachment anchor and clip byte for byte")
-        << "ver <a href=\"attachment://12\" class=\"att\">report.pdf</a> <span class=\"clip\">📎</span>"
-        << "<p>ver <a href=\"attachment://12\" class=\"att\">report.pdf</a> <span class=\"clip\">📎</span></p>\n";
-    QTest::newRow("robustness: attachment anchor inside code kept as written")
-        << "```\n<a href=\"attachment://7\">x</a>\n```" << "<pre><code><a href=\"attachment://7\">x</a>\n</code></pre>\n";
-    QTest::newRow("nominal: internal picture in a paragraph framed")
-        << "ver <img src=\"image://db/42\"/>"
-        << "<p>ver <div style=\"margin: 10px 0;\"><img src=\"image://db/42\" style=\"max-width: 600px; border-radius: 12px; "
-           "margin-top: 15px; margin-bottom: 15px;\" /></div></p>\n";
-    QTest::newRow("robustness: internal picture inside inline code stays text")
-        << "`<img src=\"image://db/42\"/>`" << "<p><code>&lt;img src=&quot;image://db/42&quot;/&gt;</code></p>\n";
+    QTest::addColumn<QString>("markdown_path");
+    const QStringList cases = QDir(golden_dir()).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
+    QVERIFY(!cases.isEmpty());
+    for (const QString &file : cases)
+        QTest::newRow(row_name(QFileInfo(file).completeBaseName()).constData()) << golden_dir() + u'/' + file;
 }
-// clang-format on
 
 void TestMarkdownRenderer::rendering()
 {
-    QFETCH(QString, markdown);
-    QFETCH(QString, html);
-    const QString rendered = MarkdownRenderer::process_markdown_content(markdown);
-    QCOMPARE(rendered, html);
+    QFETCH(QString, markdown_path);
+    const QString rendered = MarkdownRenderer::process_markdown_content(read_text(markdown_path));
     QVERIFY(!rendered.contains(QStringLiteral("HTML-PLACEHOLDER-")));
+    QVERIFY(!rendered.contains(QStringLiteral("nodra-attributes")));
+
+    const QString golden_path = markdown_path.chopped(3) + QStringLiteral(".html");
+    if (qEnvironmentVariableIsSet("NODRA_UPDATE_GOLDEN")) {
+        QFile golden(golden_path);
+        QVERIFY(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        golden.write(rendered.toUtf8());
+    }
+    QCOMPARE(rendered, read_text(golden_path));
+}
+
+void TestMarkdownRenderer::failed_conversion_falls_back_to_the_prepared_text()
+{
+    CoutCapture console;
+    const QString rendered = MarkdownRenderer::process_markdown_content(
+        QStringLiteral("![[foto.png|300]] a&nbsp;b \\```"),
+        [](const QString &) -> QString { throw std::runtime_error("sin memoria"); });
+    QCOMPARE(rendered, QStringLiteral("![foto.png](foto.png) a&nbsp;b ```"));
+    QCOMPARE(console.text(), QStringLiteral("Markdown Error: sin memoria\n"));
 }
 
 QTEST_GUILESS_MAIN(TestMarkdownRenderer)

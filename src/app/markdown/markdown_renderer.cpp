@@ -1,7 +1,9 @@
 #include "markdown/markdown_renderer.h"
 
 #include "base/log_line.h"
-#include "markdown/markdown_converter.h"
+#include "markdown/code_colouring.h"
+#include "markdown/heading_anchors.h"
+#include "markdown/markdown_tree.h"
 
 #include <QList>
 #include <QPair>
@@ -78,16 +80,29 @@ QString frame_internal_images(const QString &html)
     return out;
 }
 
+QString converted(const QString &markdown)
+{
+    MarkdownTree tree(markdown);
+    HeadingAnchors::apply(tree);
+    CodeColouring::apply(tree);
+    return tree.render_html();
+}
+
 } // namespace
 
 QString MarkdownRenderer::process_markdown_content(const QString &text)
+{
+    return process_markdown_content(text, &converted);
+}
+
+QString MarkdownRenderer::process_markdown_content(const QString &text, const Converter &convert)
 {
     Placeholders placeholders;
     const QString prepared = shield(rewrite_wiki_images(unescape(text)), placeholders);
 
     QString html;
     try {
-        html = frame_internal_images(MarkdownConverter::to_html(prepared));
+        html = frame_internal_images(convert(prepared));
     } catch (const std::exception &error) {
         log_line(QStringLiteral("Markdown Error: %1").arg(QString::fromLocal8Bit(error.what())));
         html = prepared;

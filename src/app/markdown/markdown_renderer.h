@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Turns one note's Markdown into the HTML fragment that the PDF and ODT
 // exports lay out. Before conversion it repairs escaped fences and image
 // brackets, rewrites wiki image links ("![[a.png|400]]") as standard ones and
@@ -16,4 +18,8 @@ public:
     MarkdownRenderer() = delete;
 
     static QString process_markdown_content(const QString &text);
+
+    // The same with another converter in place of cmark-gfm and its passes.
+    using Converter = std::function<QString(const QString &markdown)>;
+    static QString process_markdown_content(const QString &text, const Converter &convert);
 };
