@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <cmath>
+
 class TestPdfExporter : public QObject
 {
     Q_OBJECT
@@ -124,7 +126,7 @@ void TestPdfExporter::picturesFoundLikeTheVaultsLinks()
     // The wide picture fits the page: its right edge stays inside the sheet.
     QTemporaryDir dir;
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-singlefile"), pdf,
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), pdf,
          dir.filePath(QStringLiteral("p"))});
     const QImage page(dir.filePath(QStringLiteral("p.png")));
     QVERIFY(!page.isNull());
@@ -144,14 +146,43 @@ void TestPdfExporter::printColoursWhateverTheTheme()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("tema.pdf"));
-    PDFExporter().export_to_pdf(QStringLiteral("Tema"), QStringLiteral("Texto"), pdf, QStringLiteral("Dracula"));
+    PDFExporter().export_to_pdf(QStringLiteral("Tema"),
+                                QStringLiteral("Texto\n\n## Encabezado\n\n- elemento\n\n`código`\n\n"
+                                               "```python\ndef f(): pass\n```\n\n[enlace](https://a.b)"),
+                                pdf, QStringLiteral("Dracula"));
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"), pdf,
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), pdf,
          dir.filePath(QStringLiteral("p"))});
     const QImage page(dir.filePath(QStringLiteral("p.png")));
     QVERIFY(!page.isNull());
-    QCOMPARE(page.pixelColor(5, 5).name(), QStringLiteral("#fafafa"));
+    const QColor background = page.pixelColor(5, 5);
+    QCOMPARE(background.name(), QStringLiteral("#fafafa"));
     QVERIFY(page_text(pdf, 1).startsWith(QStringLiteral("Tema Texto")));
+
+    // Every line printed (title, text, heading, list, code, link, footer)
+    // stands out from the light page, whatever the theme's editor colours:
+    // the contrast of its darkest pixel, as WCAG measures contrast.
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    QList<double> line_contrast;
+    bool in_line = false;
+    for (int y = 0; y < page.height(); ++y) {
+        double darkest = 1;
+        for (int x = 0; x < page.width(); ++x)
+            darkest = std::min(darkest, luminance(page.pixelColor(x, y)));
+        const double contrast = (luminance(background) + 0.05) / (darkest + 0.05);
+        const bool inked = contrast > 1.3;
+        if (inked && !in_line)
+            line_contrast.append(contrast);
+        else if (inked)
+            line_contrast.last() = std::max(line_contrast.last(), contrast);
+        in_line = inked;
+    }
+    QCOMPARE(line_contrast.size(), 8);
+    for (const double contrast : std::as_const(line_contrast))
+        QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("a line of contrast %1").arg(contrast)));
 }
 
 void TestPdfExporter::failedWriteKeepsWhatWasThere()

@@ -39,13 +39,18 @@ struct PrintColors
     QString page_background;
     QString text;
     QString border;
+    QString code_background; // code keeps a light card: its colours are for light backgrounds
+    QString code_text;
+    QString link;
 };
 
 PrintColors print_colors(const QString &theme_name)
 {
     if (theme_name == QLatin1String("Dark"))
-        return {QStringLiteral("#1e1e1e"), QStringLiteral("#d4d4d4"), QStringLiteral("#454545")};
-    return {QStringLiteral("#FAFAFA"), QStringLiteral("#202020"), QStringLiteral("#C0C0C0")};
+        return {QStringLiteral("#1e1e1e"), QStringLiteral("#d4d4d4"), QStringLiteral("#454545"),
+                QStringLiteral("#e8e8ec"), QStringLiteral("#202020"), QStringLiteral("#6cb6ff")};
+    return {QStringLiteral("#FAFAFA"), QStringLiteral("#202020"), QStringLiteral("#C0C0C0"),
+            QStringLiteral("#EEEEF0"), QStringLiteral("#202020"), QStringLiteral("#1a56db")};
 }
 
 // The fetcher: the document asks it for every picture.
@@ -185,8 +190,11 @@ QByteArray render(QTextDocument &document, const PrintColors &colors)
 
 // Qt's rich-text engine draws no form controls: the ticks of a task list
 // become the ballot-box characters, which read the same on paper.
+// A ticked list needs no bullets besides its ticks.
 QString with_drawn_checkboxes(QString html)
 {
+    static const QRegularExpression task_list(QStringLiteral("<ul>(\\s*<li>\\s*(?:<p>)?<input type=\"checkbox\")"));
+    html.replace(task_list, QStringLiteral("<ul style=\"list-style-type: none;\">\\1"));
     static const QRegularExpression checkbox(
         QStringLiteral("<input type=\"checkbox\"( checked=\"\")? disabled=\"\" />"));
     QString out;
@@ -202,6 +210,14 @@ QString with_drawn_checkboxes(QString html)
     return out;
 }
 
+// Qt shows the newline that ends every code block as one more line.
+QString for_print(const QString &html)
+{
+    QString out = with_drawn_checkboxes(html);
+    out.replace(QStringLiteral("\n</code></pre>"), QStringLiteral("</code></pre>"));
+    return out;
+}
+
 } // namespace
 
 QString PDFExporter::build_html(const QString &title, const QString &content)
@@ -210,8 +226,7 @@ QString PDFExporter::build_html(const QString &title, const QString &content)
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>") + escaped
         + QStringLiteral("</title>\n<meta charset=\"utf-8\">\n</head>\n<body class=\"NoteEditor\">\n<h1 "
                          "class=\"doc-title\">")
-        + escaped + QStringLiteral("</h1>\n")
-        + with_drawn_checkboxes(MarkdownRenderer::process_markdown_content(content))
+        + escaped + QStringLiteral("</h1>\n") + for_print(MarkdownRenderer::process_markdown_content(content))
         + QStringLiteral("</body>\n</html>\n");
 }
 
@@ -225,14 +240,19 @@ QString PDFExporter::style_sheet(const QString &theme_name)
         "color: %1; background-color: %2; margin: 0; padding: 0; }\n"
         "h1.doc-title { font-size: 24pt; font-weight: bold; text-align: center; margin-bottom: 2em; "
         "padding-bottom: 0.5em; }\n"
-        "h1, h2, h3, h4, h5, h6 { page-break-after: avoid; margin-top: 1.5em; }\n"
+        // A dark theme's editor colours its headings and lists for a dark
+        // background, which a light page does not have.
+        "h1, h2, h3, h4, h5, h6 { page-break-after: avoid; margin-top: 1.5em; color: %1; }\n"
+        "p, li, td, th, dt, dd, blockquote { color: %1; }\n"
+        "a { color: %5; }\n"
         "table { width: 100%; border-collapse: collapse; margin-bottom: 1em; }\n"
         "th, td { border: 1px solid %3; padding: 8px; }\n"
-        "pre { padding: 10px; white-space: pre-wrap; font-size: 10pt; }\n"
-        // The editor's inline-code look would stripe every line of a block.
-        "pre code { background-color: %4; color: %1; }\n");
+        "pre { padding: 10px; white-space: pre-wrap; font-size: 10pt; background-color: %4; color: %6; }\n"
+        // The editor's code colours are for its own background, and its
+        // inline-code look would stripe every line of a block.
+        "code, pre code { background-color: %4; color: %6; }\n");
     return ThemeManager::get_editor_style(theme_name, QString(), QString(), QString()) + QLatin1Char('\n')
-        + print.arg(c.text, c.page_background, c.border, ThemeManager::get_code_bg_color(theme_name).name());
+        + print.arg(c.text, c.page_background, c.border, c.code_background, c.link, c.code_text);
 }
 
 void PDFExporter::export_to_pdf(const QString &title, const QString &content, const QString &output_path,

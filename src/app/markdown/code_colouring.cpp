@@ -6,6 +6,10 @@
 #include <QList>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 // The "default" palette: dark enough to read on the light code tint.
@@ -76,35 +80,68 @@ QString highlighted_line(const QString &line, const SourceLexer &lexer)
     return html;
 }
 
-} // namespace
-
-QString CodeColouring::highlighted_html(const QString &code, const QString &language)
+QString highlighted_with(const QString &code, const SourceLexer &lexer)
 {
-    const std::shared_ptr<const SourceLexer> lexer = SourceLexer::for_language(language);
-    if (!lexer)
-        return code.toHtmlEscaped();
     const QStringList lines = code.split(QLatin1Char('\n'));
     QString html;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             html += QLatin1Char('\n');
-        html += highlighted_line(lines.at(i), *lexer);
+        html += highlighted_line(lines.at(i), lexer);
     }
     return html;
 }
 
+} // namespace
+
+QString CodeColouring::highlighted_html(const QString &code, const QString &language)
+{
+    const std::shared_ptr<const SourceLexer> lexer = SourceLexer::for_language(language);
+    return lexer ? highlighted_with(code, *lexer) : code.toHtmlEscaped();
+}
+
+// Lexing is most of an export's conversion time, and blocks do not depend on
+// one another: they are coloured on every core.
 void CodeColouring::apply(MarkdownTree &tree)
 {
+    struct Block
+    {
+        cmark_node *node;
+        QString language;
+        std::shared_ptr<const SourceLexer> lexer;
+        QString code;
+        QString html;
+    };
+    std::vector<Block> blocks;
     for (cmark_node *node : tree.nodes()) {
         if (cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK)
             continue;
         const QString language = fence_language(node);
-        if (language.isEmpty() || !SourceLexer::for_language(language))
+        if (language.isEmpty())
             continue;
-        const QString html
-            = QStringLiteral("<pre><code class=\"language-%1\">%2</code></pre>\n")
-                  .arg(language.toHtmlEscaped(), highlighted_html(MarkdownTree::literal(node), language));
-        cmark_node_insert_before(node, MarkdownTree::new_node(CMARK_NODE_HTML_BLOCK, html));
-        tree.retire(node);
+        if (std::shared_ptr<const SourceLexer> lexer = SourceLexer::for_language(language))
+            blocks.push_back({node, language, std::move(lexer), MarkdownTree::literal(node), {}});
+    }
+    if (blocks.empty())
+        return;
+
+    std::atomic<std::size_t> next{0};
+    const auto colour = [&] {
+        for (std::size_t i = next++; i < blocks.size(); i = next++)
+            blocks[i].html = highlighted_with(blocks[i].code, *blocks[i].lexer);
+    };
+    const std::size_t helpers
+        = std::min<std::size_t>(blocks.size(), std::max(1U, std::thread::hardware_concurrency())) - 1;
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(colour);
+    colour();
+    threads.clear();
+
+    for (const Block &block : blocks) {
+        const QString html = QStringLiteral("<pre><code class=\"language-%1\">%2</code></pre>\n")
+                                 .arg(block.language.toHtmlEscaped(), block.html);
+        cmark_node_insert_before(block.node, MarkdownTree::new_node(CMARK_NODE_HTML_BLOCK, html));
+        tree.retire(block.node);
     }
 }

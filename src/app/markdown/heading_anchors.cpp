@@ -64,6 +64,15 @@ QString table_of_contents(const QList<Heading> &headings)
     return html + QStringLiteral("</div>\n");
 }
 
+// The parser leaves "[TOC]" as the three texts "[", "TOC" and "]"; a look at
+// the first one spares reading every paragraph of a long note.
+bool is_contents_marker(cmark_node *paragraph)
+{
+    cmark_node *first = cmark_node_first_child(paragraph);
+    return first && cmark_node_get_type(first) == CMARK_NODE_TEXT && MarkdownTree::literal_starts_with(first, '[')
+        && MarkdownTree::plain_text(paragraph).trimmed() == QLatin1String("[TOC]");
+}
+
 } // namespace
 
 QString HeadingAnchors::slugify(const QString &heading_text)
@@ -85,7 +94,7 @@ void HeadingAnchors::apply(MarkdownTree &tree)
     QSet<QString> taken;
     for (cmark_node *node : tree.nodes()) {
         const cmark_node_type type = cmark_node_get_type(node);
-        if (type == CMARK_NODE_PARAGRAPH && MarkdownTree::plain_text(node).trimmed() == QLatin1String("[TOC]")) {
+        if (type == CMARK_NODE_PARAGRAPH && is_contents_marker(node)) {
             markers.append(node);
             continue;
         }

@@ -1,12 +1,14 @@
 #include "markdown/markdown_renderer.h"
 
 #include "base/log_line.h"
+#include "markdown/abbreviations.h"
+#include "markdown/attribute_lists.h"
 #include "markdown/code_colouring.h"
+#include "markdown/definition_lists.h"
 #include "markdown/heading_anchors.h"
 #include "markdown/markdown_tree.h"
 
-#include <QList>
-#include <QPair>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -41,7 +43,7 @@ QString rewrite_wiki_images(const QString &text)
     return out;
 }
 
-using Placeholders = QList<QPair<QString, QString>>; // token, the text it stands for
+using Placeholders = QHash<QString, QString>; // token → the text it stands for
 
 QString shield(const QString &text, Placeholders &placeholders)
 {
@@ -57,7 +59,7 @@ QString shield(const QString &text, Placeholders &placeholders)
             const QRegularExpressionMatch match = matches.next();
             const QString token = QStringLiteral("HTML-PLACEHOLDER-")
                 + QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)) + QStringLiteral("-END");
-            placeholders.append({token, match.captured()});
+            placeholders.insert(token, match.captured());
             out += QStringView(shielded).mid(copied, match.capturedStart() - copied);
             out += token;
             copied = match.capturedEnd();
@@ -66,6 +68,30 @@ QString shield(const QString &text, Placeholders &placeholders)
         shielded = out;
     }
     return shielded;
+}
+
+// Tokens are fresh random ones and no shielded text holds one, so one pass
+// that looks each token up gives what replacing them one after another would.
+QString restore(const QString &html, const Placeholders &placeholders)
+{
+    if (placeholders.isEmpty())
+        return html;
+    static const QRegularExpression token(QStringLiteral("HTML-PLACEHOLDER-[0-9a-f]{32}-END"));
+    QString out;
+    out.reserve(html.size());
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator matches = token.globalMatch(html);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        const auto original = placeholders.constFind(match.captured());
+        if (original == placeholders.cend())
+            continue;
+        out += QStringView(html).mid(copied, match.capturedStart() - copied);
+        out += *original;
+        copied = match.capturedEnd();
+    }
+    out += QStringView(html).mid(copied);
+    return out;
 }
 
 // Raw inline HTML reaches the output as written, so the internal picture tag
@@ -83,6 +109,10 @@ QString frame_internal_images(const QString &html)
 QString converted(const QString &markdown)
 {
     MarkdownTree tree(markdown);
+    // Attribute lists first: an id written on a heading wins over its anchor.
+    AttributeLists::apply(tree);
+    Abbreviations::apply(tree);
+    DefinitionLists::apply(tree);
     HeadingAnchors::apply(tree);
     CodeColouring::apply(tree);
     return tree.render_html();
@@ -107,7 +137,5 @@ QString MarkdownRenderer::process_markdown_content(const QString &text, const Co
         log_line(QStringLiteral("Markdown Error: %1").arg(QString::fromLocal8Bit(error.what())));
         html = prepared;
     }
-    for (const auto &[token, original] : placeholders)
-        html.replace(token, original);
-    return html;
+    return restore(html, placeholders);
 }

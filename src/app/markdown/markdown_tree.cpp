@@ -7,6 +7,7 @@
 
 #include <cmark-gfm-core-extensions.h>
 
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -143,47 +144,48 @@ QString MarkdownTree::render_html() const
 }
 
 // A marker stands right after the opening tag of the element it belongs to,
-// or right after a picture or a code span. Markers are folded from the last
-// one back, so the positions of those still to fold stay valid.
+// or right after a picture or a code span. The output is built front to
+// back, so each tag to rewrite is near the end of what is built so far.
 QString MarkdownTree::fold_attribute_markers(const QString &html) const
 {
     const QRegularExpression marker(QRegularExpression::escape(m_marker_prefix) + QStringLiteral("(\\d+)-->"));
-    QList<QRegularExpressionMatch> found;
+    QString out;
+    out.reserve(html.size());
+    qsizetype copied = 0;
     QRegularExpressionMatchIterator matches = marker.globalMatch(html);
-    while (matches.hasNext())
-        found.append(matches.next());
-
-    QString out = html;
-    for (auto match = found.crbegin(); match != found.crend(); ++match) {
-        const qsizetype at = match->capturedStart();
-        out.remove(at, match->capturedLength());
-        const int index = match->captured(1).toInt();
-        if (index >= m_attributes.size() || at == 0 || out.at(at - 1) != QLatin1Char('>'))
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        out += QStringView(html).mid(copied, match.capturedStart() - copied);
+        copied = match.capturedEnd();
+        const int index = match.captured(1).toInt();
+        if (index >= m_attributes.size() || !out.endsWith(QLatin1Char('>')))
             continue;
-        qsizetype tag_start = out.lastIndexOf(QLatin1Char('<'), at - 1);
-        if (tag_start < 0)
-            continue;
-        if (QStringView(out).mid(tag_start, at - tag_start) == QLatin1String("</code>"))
+        qsizetype tag_start = out.lastIndexOf(QLatin1Char('<'));
+        if (QStringView(out).mid(tag_start) == QLatin1String("</code>"))
             tag_start = out.lastIndexOf(QLatin1String("<code"), tag_start);
         if (tag_start < 0 || out.at(tag_start + 1) == QLatin1Char('/'))
             continue;
         const qsizetype tag_end = out.indexOf(QLatin1Char('>'), tag_start) + 1;
-        out.replace(tag_start, tag_end - tag_start,
-                    merged_tag(QStringView(out).mid(tag_start, tag_end - tag_start), m_attributes.at(index)));
+        const QString tag = merged_tag(QStringView(out).mid(tag_start, tag_end - tag_start), m_attributes.at(index));
+        out.replace(tag_start, tag_end - tag_start, tag);
     }
+    out += QStringView(html).mid(copied);
     return out;
 }
 
 std::vector<cmark_node *> MarkdownTree::nodes() const
 {
     std::vector<cmark_node *> all;
-    cmark_iter *iter = cmark_iter_new(m_root.get());
-    cmark_event_type event;
-    while ((event = cmark_iter_next(iter)) != CMARK_EVENT_DONE) {
-        if (event == CMARK_EVENT_ENTER)
-            all.push_back(cmark_iter_get_node(iter));
+    for (cmark_node *node = m_root.get(); node;) {
+        all.push_back(node);
+        if (cmark_node *child = cmark_node_first_child(node)) {
+            node = child;
+            continue;
+        }
+        while (node && node != m_root.get() && !cmark_node_next(node))
+            node = cmark_node_parent(node);
+        node = node && node != m_root.get() ? cmark_node_next(node) : nullptr;
     }
-    cmark_iter_free(iter);
     return all;
 }
 
@@ -216,6 +218,34 @@ QString MarkdownTree::plain_text(cmark_node *node)
 QString MarkdownTree::literal(cmark_node *node)
 {
     return QString::fromUtf8(cmark_node_get_literal(node));
+}
+
+bool MarkdownTree::literal_contains(cmark_node *node, char c)
+{
+    const char *text = cmark_node_get_literal(node);
+    return text && std::strchr(text, c);
+}
+
+bool MarkdownTree::literal_starts_with(cmark_node *node, char c)
+{
+    const char *text = cmark_node_get_literal(node);
+    return text && text[0] == c;
+}
+
+bool MarkdownTree::some_line_starts_with(cmark_node *paragraph, char c)
+{
+    bool line_start = true;
+    for (cmark_node *node = cmark_node_first_child(paragraph); node; node = cmark_node_next(node)) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK) {
+            line_start = true;
+        } else if (type != CMARK_NODE_HTML_INLINE) { // the attribute markers
+            if (line_start && type == CMARK_NODE_TEXT && literal_starts_with(node, c))
+                return true;
+            line_start = false;
+        }
+    }
+    return false;
 }
 
 cmark_node *MarkdownTree::new_node(cmark_node_type type, const QString &text)

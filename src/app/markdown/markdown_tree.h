@@ -59,6 +59,12 @@ public:
     // line breaks as one space.
     static QString plain_text(cmark_node *node);
     static QString literal(cmark_node *node);
+    // Whether a node's literal holds `c` / begins with it, read without
+    // decoding: the passes look at every text of a note and act on few.
+    static bool literal_contains(cmark_node *node, char c);
+    static bool literal_starts_with(cmark_node *node, char c);
+    // Whether some line of a paragraph opens with a text that begins with `c`.
+    static bool some_line_starts_with(cmark_node *paragraph, char c);
     static cmark_node *new_node(cmark_node_type type, const QString &literal = {});
 
 private:
