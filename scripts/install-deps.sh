@@ -27,6 +27,9 @@ packages=(
     xauth
     ripgrep
     cmark-gfm
+    zip
+    unzip
+    python3-docx
     git
 )
 

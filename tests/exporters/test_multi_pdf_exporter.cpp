@@ -5,15 +5,14 @@
 #include "storage/utf8_locale.h"
 
 #include "support/cout_capture.h"
+#include "support/run_tool.h"
 #include "support/scoped_env.h"
+#include "support/unpacked_archive.h"
 #include "support/vault_fixture.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <fstream>
 #include <unistd.h>
@@ -23,47 +22,6 @@ using Outcome = MultiPDFExporter::Outcome;
 
 namespace {
 
-struct Unpacked
-{
-    QString name;
-    QByteArray content;
-};
-
-// Every entry of the ZIP at `path`, or nullopt when it cannot be read to its end.
-std::optional<QList<Unpacked>> unpack(const QString &path)
-{
-    const std::unique_ptr<archive, int (*)(archive *)> reader(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK)
-        return std::nullopt;
-    QList<Unpacked> entries;
-    archive_entry *entry = nullptr;
-    int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        Unpacked unpacked{QString::fromUtf8(archive_entry_pathname_utf8(entry)), QByteArray()};
-        char buffer[8192];
-        la_ssize_t got = 0;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
-            unpacked.content.append(buffer, got);
-        if (got < 0)
-            return std::nullopt;
-        entries << unpacked;
-    }
-    if (status != ARCHIVE_EOF)
-        return std::nullopt;
-    return entries;
-}
-
-// Runs a poppler tool and returns its standard output.
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The text of a PDF held in memory; pdftotext guesses word gaps from glyph
 // positions, so spaces are left out.
 QString pdf_text(const QByteArray &pdf)
@@ -71,7 +29,7 @@ QString pdf_text(const QByteArray &pdf)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("leido.pdf"));
     VaultFixture::write_file(path, pdf);
-    return run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified().remove(QLatin1Char(' '));
+    return run_tool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).simplified().remove(QLatin1Char(' '));
 }
 
 QStringList listing(const QString &folder)
@@ -323,11 +281,11 @@ void TestMultiPdfExporter::exportSelection()
     }
     QCOMPARE(outcome, Outcome::Written);
     QCOMPARE(listing(fx.outside(QStringLiteral("salida"))), QStringList{"export.zip"});
-    const std::optional<QList<Unpacked>> unpacked = unpack(output);
+    const std::optional<QList<UnpackedEntry>> unpacked = unpack_archive(output);
     QVERIFY(unpacked);
     QStringList names;
     QStringList pdf_texts;
-    for (const Unpacked &entry : *unpacked) {
+    for (const UnpackedEntry &entry : *unpacked) {
         names << entry.name;
         pdf_texts << pdf_text(entry.content);
     }
@@ -430,19 +388,19 @@ void TestMultiPdfExporter::themeAndPictureLookupReachEachPdf()
         = MultiPDFExporter(fm).export_multiple(selection_of({"a.md|A", "Sub/b.md|B"}), output, theme, resolve);
 
     QCOMPARE(outcome, Outcome::Written);
-    const std::optional<QList<Unpacked>> unpacked = unpack(output);
+    const std::optional<QList<UnpackedEntry>> unpacked = unpack_archive(output);
     QVERIFY(unpacked);
     QCOMPARE(unpacked->size(), 2);
     QTemporaryDir dir;
-    for (const Unpacked &entry : *unpacked) {
+    for (const UnpackedEntry &entry : *unpacked) {
         const QString pdf = dir.filePath(entry.name);
         VaultFixture::write_file(pdf, entry.content);
-        const QStringList images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+        const QStringList images = run_tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(images.size(), 2 + pictures); // two header lines
-        run(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"), pdf,
-             dir.filePath(QStringLiteral("p"))});
+        run_tool(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-singlefile"),
+                  pdf, dir.filePath(QStringLiteral("p"))});
         const QImage page(dir.filePath(QStringLiteral("p.png")));
         QVERIFY(!page.isNull());
         QCOMPARE(page.pixelColor(5, 5).name(), background);

@@ -3,6 +3,7 @@
 #include "storage/file_manager.h"
 
 #include "support/cout_capture.h"
+#include "support/run_tool.h"
 #include "support/vault_fixture.h"
 
 #include <QImage>
@@ -25,19 +26,9 @@ private Q_SLOTS:
 
 namespace {
 
-// Runs a poppler tool and returns its standard output.
-QString run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString info_value(const QString &pdf, const QString &key)
 {
-    const QStringList lines = run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n'));
+    const QStringList lines = run_tool(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         if (line.startsWith(key + QLatin1Char(':')))
             return line.mid(key.size() + 1).trimmed();
@@ -47,9 +38,9 @@ QString info_value(const QString &pdf, const QString &key)
 
 QString page_text(const QString &pdf, int page)
 {
-    return run(QStringLiteral("pdftotext"),
-               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
-                QStringLiteral("-")})
+    return run_tool(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
+                     QStringLiteral("-")})
         .simplified();
 }
 
@@ -96,7 +87,7 @@ void TestPdfExporter::pages()
     QVERIFY(count > 2);
     for (int page = 1; page <= count; ++page)
         QVERIFY(page_text(pdf, page).endsWith(QStringLiteral("Página %1 de %2").arg(page).arg(count)));
-    const QString all = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QString all = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     QCOMPARE(all.count(QStringLiteral("Párrafo de relleno")), 300);
 }
 
@@ -118,16 +109,16 @@ void TestPdfExporter::picturesFoundLikeTheVaultsLinks()
         QStringLiteral("Fotos"), QStringLiteral("![](foto.png)\n\n![](ancha.png)\n\n![](no-existe.png)\n\nFin"), pdf,
         QStringLiteral("Light"), [&fm](const QString &path) { return fm.resolve_file_path(path); }, vault.root());
 
-    const QStringList images
-        = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList images = run_tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(images.size(), 2 + 2); // two header lines, two pictures
     QVERIFY(page_text(pdf, 1).contains(QStringLiteral("Fin")));
 
     // The wide picture fits the page: its right edge stays inside the sheet.
     QTemporaryDir dir;
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), pdf,
-         dir.filePath(QStringLiteral("p"))});
+    run_tool(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), pdf,
+              dir.filePath(QStringLiteral("p"))});
     const QImage page(dir.filePath(QStringLiteral("p.png")));
     QVERIFY(!page.isNull());
     int blue_right = -1;
@@ -150,9 +141,9 @@ void TestPdfExporter::printColoursWhateverTheTheme()
                                 QStringLiteral("Texto\n\n## Encabezado\n\n- elemento\n\n`código`\n\n"
                                                "```python\ndef f(): pass\n```\n\n[enlace](https://a.b)"),
                                 pdf, QStringLiteral("Dracula"));
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), pdf,
-         dir.filePath(QStringLiteral("p"))});
+    run_tool(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), pdf,
+              dir.filePath(QStringLiteral("p"))});
     const QImage page(dir.filePath(QStringLiteral("p.png")));
     QVERIFY(!page.isNull());
     const QColor background = page.pixelColor(5, 5);

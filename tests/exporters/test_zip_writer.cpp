@@ -115,17 +115,23 @@ void TestZipWriter::roundTrip_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QByteArrayList>("contents");
     QTest::addColumn<bool>("earlier"); // an older archive sits at the output path
+    QTest::addColumn<QList<bool>>("in_memory"); // per entry; missing means a file on disk
 
     QTest::newRow("nominal: notes, non-ASCII name stored as given, earlier archive replaced")
         << QStringList{"notas/Plan.md", "Año/Índice 😀.pdf", "images/foto.png"}
-        << QByteArrayList{"# Plan\n\n- uno\n", "%PDF-1.4 ñandú", random_bytes(1000)} << true;
+        << QByteArrayList{"# Plan\n\n- uno\n", "%PDF-1.4 ñandú", random_bytes(1000)} << true << QList<bool>{};
     QTest::newRow("nominal: files larger than one copy chunk")
         << QStringList{"grande.bin", "texto.md"}
-        << QByteArrayList{random_bytes(200 * 1024 + 17), QByteArray("línea repetida\n").repeated(20000)} << false;
+        << QByteArrayList{random_bytes(200 * 1024 + 17), QByteArray("línea repetida\n").repeated(20000)} << false
+        << QList<bool>{};
     QTest::newRow("robustness: empty file")
-        << QStringList{"vacía.md", "b.md"} << QByteArrayList{"", "b"} << true;
+        << QStringList{"vacía.md", "b.md"} << QByteArrayList{"", "b"} << true << QList<bool>{};
     QTest::newRow("robustness: no entries still makes a valid archive")
-        << QStringList{} << QByteArrayList{} << true;
+        << QStringList{} << QByteArrayList{} << true << QList<bool>{};
+    QTest::newRow("nominal: bytes held in memory between files, order kept, large and empty ones too")
+        << QStringList{"[Content_Types].xml", "notas/Año.md", "word/media/image1.png", "vacío.xml"}
+        << QByteArrayList{"<Types/>", "# Año\n", random_bytes(200 * 1024 + 17), ""} << false
+        << QList<bool>{true, false, true, true};
 }
 // clang-format on
 
@@ -134,20 +140,27 @@ void TestZipWriter::roundTrip()
     QFETCH(QStringList, names);
     QFETCH(QByteArrayList, contents);
     QFETCH(bool, earlier);
+    QFETCH(QList<bool>, in_memory);
     VaultFixture fx;
     QList<ZipEntry> entries;
-    for (qsizetype i = 0; i < names.size(); ++i)
-        entries << ZipEntry{names[i], add_source(fx, QStringLiteral("fuentes/%1.dat").arg(i), contents[i])};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (in_memory.value(i))
+            entries << ZipEntry{names[i], QString(), contents[i]};
+        else
+            entries << ZipEntry{names[i], add_source(fx, QStringLiteral("fuentes/%1.dat").arg(i), contents[i])};
+    }
     const QString output = fx.outside(QStringLiteral("salida/export.zip"));
     VaultFixture::write_file(fx.outside(QStringLiteral("salida/")));
     if (earlier)
         VaultFixture::write_file(output, "zip anterior");
 
     QStringList calls;
+    const qint64 started = QDateTime::currentSecsSinceEpoch();
     const ZipWriter::Result result = ZipWriter::write(entries, output, [&](int done, int total) {
         calls << QStringLiteral("%1/%2").arg(done).arg(total);
         return true;
     });
+    const qint64 finished = QDateTime::currentSecsSinceEpoch();
 
     QCOMPARE(result.status, Status::Written);
     QCOMPARE(result.error, QString());
@@ -167,8 +180,13 @@ void TestZipWriter::roundTrip()
         const Unpacked &entry = unpacked->at(i);
         QCOMPARE(entry.content, contents[i]);
         QCOMPARE(entry.size, contents[i].size());
-        QCOMPARE(entry.perm, source_perm);
-        QCOMPARE(entry.mtime, source_time.toSecsSinceEpoch());
+        if (in_memory.value(i)) {
+            QCOMPARE(entry.perm, 0644);
+            QVERIFY2(entry.mtime >= started && entry.mtime <= finished, qPrintable(QString::number(entry.mtime)));
+        } else {
+            QCOMPARE(entry.perm, source_perm);
+            QCOMPARE(entry.mtime, source_time.toSecsSinceEpoch());
+        }
         QVERIFY2(entry.format.endsWith(QLatin1String("(deflation)")), qPrintable(entry.format));
     }
 }

@@ -105,3 +105,16 @@ inline DialogStep press(const QString &button_text)
             button->click();
     };
 }
+
+// Closes a notice, whichever its button: "Aceptar" (information) or "Cerrar" (alert).
+inline DialogStep dismiss()
+{
+    return [](ModernDialog &dialog) {
+        for (const QString &text : {QStringLiteral("Aceptar"), QStringLiteral("Cerrar")}) {
+            if (QPushButton *button = button_named(dialog, text)) {
+                button->click();
+                return;
+            }
+        }
+    };
+}

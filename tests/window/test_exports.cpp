@@ -1,24 +1,28 @@
+#include "dialogs/modern_selection.h"
+#include "editor/note_editor.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
+#include "tabs/tabbed_editor_area.h"
 #include "window/main_window.h"
 #include "window/ui_actions.h"
 #include "window/ui_export.h"
 
+#include "support/command_window.h"
 #include "support/cout_capture.h"
 #include "support/dialog_answers.h"
+#include "support/unpacked_archive.h"
 #include "support/vault_fixture.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTextCursor>
 #include <QTreeView>
 #include <QtTest>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include <memory>
 
@@ -33,82 +37,27 @@ private Q_SLOTS:
     void oneNote();
     void selectionBecomesZip();
     void cancelLeavesPreviousZip();
+    void documentExport_data();
+    void documentExport();
+    void documentHoldsUnsavedEdits();
 };
 
 namespace {
 
-// The real window on a small vault, shown, its first note loaded; the save
-// dialog answers with `answer` (a path) when asked.
-struct Window
-{
-    VaultFixture vault;
-    QTemporaryDir out_dir;
-    CoutCapture out;
-    std::unique_ptr<MainWindow> window;
-    QString answer;
-    QStringList captions;
+using Window = CommandWindow;
 
-    explicit Window(const std::function<void(VaultFixture &)> &more_notes = {})
-    {
-        if (more_notes)
-            more_notes(vault);
-        vault.add(QStringLiteral("a.md"), "# Uno\n\ntexto");
-        vault.add(QStringLiteral("b.md"), "dos");
-        vault.add(QStringLiteral("Carpeta/c.md"), "tres");
-        ConfigManager(vault.root()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
-        window = std::make_unique<MainWindow>(vault.root(), false, MainWindow::Tray::None);
-        window->exports()->choose_save_file
-            = [this](QWidget *, const QString &caption, const QString &start, const QString &) {
-                  captions << caption + QLatin1Char('|') + start.section(QLatin1Char('/'), -1);
-                  return answer;
-              };
-    }
-    bool ready()
-    {
-        QSignalSpy ready(window.get(), &MainWindow::ready);
-        window->preload_initial_state();
-        if (!ready.wait())
-            return false;
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
-    }
-    QString output(const QString &name) const { return out_dir.filePath(name); }
-    bool export_and_wait(const std::function<void()> &start)
-    {
-        QSignalSpy done(window->exports(), &UiExportMixin::export_done);
-        start();
-        return done.wait(30000);
-    }
-    // Selects these tree items (by their text).
-    void select(const QStringList &titles)
-    {
-        QTreeView *tree = window->sidebar()->tree_view;
-        tree->expandAll();
-        tree->selectionModel()->clearSelection();
-        const QModelIndexList all
-            = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("*"), -1,
-                                   Qt::MatchWildcard | Qt::MatchRecursive);
-        for (const QModelIndex &index : all) {
-            if (titles.contains(index.data().toString()))
-                tree->selectionModel()->select(index, QItemSelectionModel::Select);
-        }
-    }
-};
-
-QStringList zip_entries(const QString &path)
+// Picks the format in the format choice and confirms it.
+DialogStep pick(const QString &item)
 {
-    QStringList names;
-    archive *reader = archive_read_new();
-    archive_read_support_format_zip(reader);
-    if (archive_read_open_filename(reader, QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK) {
-        archive_read_free(reader);
-        return {QStringLiteral("<unreadable>")};
-    }
-    archive_entry *entry = nullptr;
-    while (archive_read_next_header(reader, &entry) == ARCHIVE_OK)
-        names << QString::fromUtf8(archive_entry_pathname_utf8(entry));
-    archive_read_free(reader);
-    return names;
+    return [item](ModernDialog &dialog) {
+        auto *selection = qobject_cast<ModernSelection *>(&dialog);
+        if (!selection)
+            return;
+        const QList<QListWidgetItem *> found = selection->list_widget()->findItems(item, Qt::MatchExactly);
+        if (!found.isEmpty())
+            selection->list_widget()->setCurrentItem(found.first());
+        press(QStringLiteral("Seleccionar"))(dialog);
+    };
 }
 
 } // namespace
@@ -166,7 +115,7 @@ void TestExports::oneNote()
     Window w;
     QVERIFY(w.ready());
     w.answer = chosen.isEmpty() ? QString() : w.output(chosen);
-    DialogAnswers dialogs({press(QStringLiteral("Cerrar"))});
+    DialogAnswers dialogs({dismiss()});
     if (!written.isEmpty())
         QVERIFY(w.export_and_wait([&] { w.window->exports()->export_note_pdf(note_id); }));
     else
@@ -195,7 +144,7 @@ void TestExports::selectionBecomesZip()
     w.select({QStringLiteral("Carpeta"), QStringLiteral("b"), QStringLiteral("c")});
     QCOMPARE(w.window->sidebar()->get_selected_notes().size(), 3);
     w.answer = w.output(QStringLiteral("notas"));
-    DialogAnswers dialogs({press(QStringLiteral("Cerrar"))});
+    DialogAnswers dialogs({dismiss()});
     QVERIFY(w.export_and_wait([&] { w.window->actions()->act_export_pdf->trigger(); }));
 
     QCOMPARE(w.captions, QStringList{QStringLiteral("Guardar Notas (ZIP)|Notas_Exportadas_3.zip")});
@@ -203,7 +152,7 @@ void TestExports::selectionBecomesZip()
     QCOMPARE(dialogs.seen.first().title, QStringLiteral("Exportación Completada"));
     QCOMPARE(dialogs.seen.first().message,
              QStringLiteral("Se exportaron 3 notas a:\n") + w.output(QStringLiteral("notas.zip")));
-    QStringList entries = zip_entries(w.output(QStringLiteral("notas.zip")));
+    QStringList entries = archive_names(w.output(QStringLiteral("notas.zip")));
     entries.sort();
     QCOMPARE(entries, (QStringList{QStringLiteral("b.pdf"), QStringLiteral("c.pdf")}));
 }
@@ -252,3 +201,80 @@ void TestExports::cancelLeavesPreviousZip()
 
 QTEST_MAIN(TestExports)
 #include "test_exports.moc"
+
+void TestExports::documentExport_data()
+{
+    QTest::addColumn<QString>("format"); // empty: the format choice is cancelled
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("save_dialog"); // "caption|proposed name|filter", or empty
+
+    QTest::newRow("nominal: ODT, extension added") << "ODT (OpenDocument)"
+                                                   << "informe"
+                                                   << "informe.odt"
+                                                   << "Guardar .ODT|a.odt|OpenDocument Text (*.odt)";
+    QTest::newRow("nominal: DOCX") << "DOCX (Word)"
+                                   << "informe.docx"
+                                   << "informe.docx"
+                                   << "Guardar .DOCX|a.docx|Microsoft Word (*.docx)";
+    QTest::newRow("robustness: extension compared case-sensitively") << "ODT (OpenDocument)"
+                                                                     << "informe.Odt"
+                                                                     << "informe.Odt.odt"
+                                                                     << "Guardar .ODT|a.odt|OpenDocument Text (*.odt)";
+    QTest::newRow("robustness: format choice cancelled") << ""
+                                                         << "informe"
+                                                         << ""
+                                                         << "";
+}
+
+void TestExports::documentExport()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QFETCH(QString, save_dialog);
+    Window w;
+    QVERIFY(w.ready());
+    w.answer = w.output(chosen);
+    const QList<DialogStep> steps = format.isEmpty() ? QList<DialogStep>{press(QStringLiteral("Cancelar"))}
+                                                     : QList<DialogStep>{pick(format), dismiss()};
+    DialogAnswers dialogs(steps);
+    if (written.isEmpty())
+        w.window->actions()->act_export_doc->trigger();
+    else
+        QVERIFY(w.export_and_wait([&] { w.window->actions()->act_export_doc->trigger(); }));
+
+    QCOMPARE(dialogs.seen.first().title, QStringLiteral("Exportar Documento"));
+    QCOMPARE(w.captions.isEmpty() ? QString() : w.captions.first() + u'|' + w.filters.first(), save_dialog);
+    const QStringList files = QDir(w.out_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files, written.isEmpty() ? QStringList() : QStringList{written});
+    if (!written.isEmpty()) {
+        QCOMPARE(dialogs.seen.size(), 2);
+        QCOMPARE(dialogs.seen.last().title, QStringLiteral("Éxito"));
+        QCOMPARE(dialogs.seen.last().message,
+                 QStringLiteral("Documento exportado correctamente a:\n") + w.output(written));
+        QVERIFY(VaultFixture::read_file(w.output(written)).startsWith("PK"));
+    }
+    QVERIFY(!dialogs.left_open);
+}
+
+void TestExports::documentHoldsUnsavedEdits()
+{
+    // The export takes the tab's text as it stands, edits not yet saved
+    // included, and leaves the note on disk as it was.
+    Window w;
+    QVERIFY(w.ready());
+    NoteEditor *editor = w.window->tabbed_editor()->text_editor();
+    QTextCursor cursor(editor->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\nAñadido sin guardar"));
+    w.answer = w.output(QStringLiteral("nota.docx"));
+    DialogAnswers dialogs({pick(QStringLiteral("DOCX (Word)")), dismiss()});
+    QVERIFY(w.export_and_wait([&] { w.window->actions()->act_export_doc->trigger(); }));
+
+    const QString document
+        = QString::fromUtf8(archive_member(w.output(QStringLiteral("nota.docx")), QStringLiteral("word/document.xml")));
+    QVERIFY(document.contains(QStringLiteral("Uno")));
+    QVERIFY(document.contains(QStringLiteral("Añadido sin guardar")));
+    QCOMPARE(VaultFixture::read_file(w.vault.path(QStringLiteral("a.md"))), QByteArray("# Uno\n\ntexto"));
+}

@@ -8,8 +8,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -161,6 +163,29 @@ QString add_file(archive *zip, const ZipEntry &entry, std::vector<char> &buffer,
     return QString();
 }
 
+QString add_data(archive *zip, const ZipEntry &entry, const QString &output_path)
+{
+    const auto unwritable
+        = [&] { return QStringLiteral("No se pudo escribir %1: %2").arg(output_path, archive_failure(zip)); };
+    const std::unique_ptr<archive_entry, void (*)(archive_entry *)> header(archive_entry_new(), archive_entry_free);
+    archive_entry_set_filetype(header.get(), AE_IFREG);
+    archive_entry_set_perm(header.get(), 0644);
+    archive_entry_set_size(header.get(), la_int64_t(entry.data.size()));
+    archive_entry_set_mtime(header.get(), std::time(nullptr), 0);
+    archive_entry_set_pathname_utf8(header.get(), entry.name.toUtf8().constData());
+    if (archive_write_header(zip, header.get()) != ARCHIVE_OK)
+        return unwritable();
+    for (qsizetype written = 0; written < entry.data.size();) {
+        const std::size_t length = std::min(chunk_size, std::size_t(entry.data.size() - written));
+        if (archive_write_data(zip, entry.data.constData() + written, length) != la_ssize_t(length))
+            return unwritable();
+        written += qsizetype(length);
+    }
+    if (archive_write_finish_entry(zip) != ARCHIVE_OK)
+        return unwritable();
+    return QString();
+}
+
 } // namespace
 
 ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString &output_path,
@@ -196,7 +221,9 @@ ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString
     for (int done = 0; done < total; ++done) {
         if (progress && !progress(done, total))
             return Result{Status::Cancelled, QString()};
-        const QString error = add_file(job.zip, entries[done], buffer, output_path);
+        const ZipEntry &entry = entries[done];
+        const QString error = entry.source_path.isEmpty() ? add_data(job.zip, entry, output_path)
+                                                          : add_file(job.zip, entry, buffer, output_path);
         if (!error.isEmpty())
             return Result{Status::Failed, error};
     }

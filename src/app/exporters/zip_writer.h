@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -9,9 +10,13 @@ struct ZipEntry
 {
     QString name; // path inside the archive, stored as given
     QString source_path; // file on disk
+    // The content itself when source_path is empty, stored as a regular file
+    // (rw-r--r--) dated now: documents built in memory need no file first.
+    QByteArray data = {};
 };
 
-// Packs existing files into a ZIP archive (deflate, UTF-8 names) for export.
+// Packs files, or bytes held in memory, into a ZIP archive (deflate, UTF-8
+// names) for export, in the order given.
 // The archive is built beside `output_path` under a temporary name and moved
 // over it only once complete and on disk: after a failure or a cancel, a file
 // already at `output_path` is exactly as it was and no stray file is left.

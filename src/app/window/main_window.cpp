@@ -5,6 +5,7 @@
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
 #include "editor/image_cache.h"
+#include "editor/note_editor.h"
 #include "sidebar/search_manager.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
@@ -13,6 +14,7 @@
 #include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
 #include "window/ui_actions.h"
+#include "window/ui_backup.h"
 #include "window/ui_export.h"
 #include "window/ui_state.h"
 #include "window/ui_theme.h"
@@ -53,6 +55,7 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     , m_theme(new UiThemeMixin(this))
     , m_actions(new UiActionsMixin(this))
     , m_export(new UiExportMixin(this, [this] { return m_fm; }))
+    , m_backup(new UiBackupMixin(this, [this] { return m_fm ? m_fm->root_path() : QString(); }))
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setWindowTitle(title_for(vault_path, is_draft));
@@ -65,6 +68,7 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     connect(m_theme, &UiThemeMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_actions, &UiActionsMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_export, &UiExportMixin::status_message, statusBar(), &QStatusBar::showMessage);
+    connect(m_backup, &UiBackupMixin::status_message, statusBar(), &QStatusBar::showMessage);
 
     open_vault_store(vault_path);
     build_ui();
@@ -142,6 +146,11 @@ void MainWindow::build_ui()
     targets.switch_vault = [this](const QString &path) { switch_vault(path); };
     targets.show_theme_dialog = [this] { m_theme->show_theme_dialog(this, m_config_manager.get()); };
     targets.export_note_pdf = [this](const QString &note_id) { m_export->export_note_pdf(note_id); };
+    targets.export_note_doc = [this, tabs] {
+        if (NoteEditor *editor = tabs->text_editor())
+            m_export->export_note_doc(tabs->current_note_id(), editor->to_markdown());
+    };
+    targets.show_backup_dialog = [this] { m_backup->show_backup_dialog(); };
     m_actions->set_targets(targets);
     m_actions->create_actions();
 

@@ -15,6 +15,7 @@ class FileManager;
 class FormatToolbar;
 class TabbedEditorArea;
 class UiActionsMixin;
+class UiBackupMixin;
 class UiExportMixin;
 class UiStateMixin;
 class UiThemeMixin;
@@ -68,6 +69,7 @@ public:
     bool save_all_tabs();
     UiActionsMixin *actions() const { return m_actions; }
     UiExportMixin *exports() const { return m_export; }
+    UiBackupMixin *backups() const { return m_backup; }
     QSystemTrayIcon *tray_icon() const { return m_tray_icon; }
     // Whether quitting was asked for, so closing must not hide to the tray.
     bool is_force_quitting() const { return m_force_quit; }
@@ -110,6 +112,7 @@ private:
     UiThemeMixin *m_theme = nullptr;
     UiActionsMixin *m_actions = nullptr;
     UiExportMixin *m_export = nullptr;
+    UiBackupMixin *m_backup = nullptr;
     WindowParts m_parts;
     QSystemTrayIcon *m_tray_icon = nullptr;
 

@@ -140,11 +140,16 @@ void UiActionsMixin::create_actions()
         if (m_targets.export_note_pdf)
             m_targets.export_note_pdf(m_tabs ? m_tabs->current_note_id() : QString());
     });
-    // Their commands come with the document exporters and the backups.
     act_export_doc = make_action(QStringLiteral("Exportar Documento..."));
+    connect(act_export_doc, &QAction::triggered, this, [this] {
+        if (m_targets.export_note_doc)
+            m_targets.export_note_doc();
+    });
     act_backup = make_action(QStringLiteral("Crear Respaldo..."));
-    for (QAction *pending : {act_export_doc, act_backup})
-        pending->setEnabled(false);
+    connect(act_backup, &QAction::triggered, this, [this] {
+        if (m_targets.show_backup_dialog)
+            m_targets.show_backup_dialog();
+    });
 
     act_attach = make_action(QStringLiteral("Adjuntar Archivo..."));
     connect(act_attach, &QAction::triggered, this, [this] {

@@ -30,6 +30,9 @@ struct ActionTargets
     std::function<void()> show_theme_dialog;
     // "Exportar PDF" for a note id (empty: none open), or the sidebar's selection.
     std::function<void(const QString &note_id)> export_note_pdf;
+    // "Exportar Documento..." for the current tab; "Crear Respaldo...".
+    std::function<void()> export_note_doc;
+    std::function<void()> show_backup_dialog;
 };
 
 // The window's commands: actions, their menus and their handlers. The menu

@@ -2,9 +2,13 @@
 
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_info.h"
+#include "dialogs/modern_selection.h"
+#include "dialogs/progress_dialog.h"
+#include "exporters/document_exporter.h"
 #include "exporters/export_error.h"
 #include "exporters/multi_pdf_exporter.h"
 #include "exporters/pdf_export_worker.h"
+#include "markdown/markdown_renderer.h"
 #include "sidebar/sidebar.h"
 #include "storage/file_manager.h"
 
@@ -22,20 +26,8 @@ const QString export_theme = QStringLiteral("Light");
 
 QProgressDialog *make_progress(QWidget *window, const QString &label, int maximum, bool cancellable)
 {
-    auto *dialog = new QProgressDialog(label, QString(), 0, maximum, window);
-    dialog->setWindowTitle(QStringLiteral("Exportando"));
-    dialog->setAccessibleName(QStringLiteral("Progreso de la exportación"));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAutoClose(false);
-    dialog->setAutoReset(false);
-    dialog->setMinimumDuration(0);
-    if (cancellable)
-        dialog->setCancelButtonText(QStringLiteral("Cancelar"));
-    else
-        dialog->setCancelButton(nullptr);
-    dialog->setValue(0);
-    dialog->show();
-    return dialog;
+    return show_progress_dialog(window, QStringLiteral("Exportando"), QStringLiteral("Progreso de la exportación"),
+                                label, maximum, cancellable);
 }
 
 QString without_extension(const QString &name)
@@ -213,6 +205,68 @@ void UiExportMixin::export_multiple_pdf(const QList<QPair<QString, QString>> &se
             Q_EMIT status_message(QStringLiteral("Exportación cancelada: no se escribió ningún archivo."), 4000);
         } else {
             ModernAlert::show(m_window, QStringLiteral("Error"), QStringLiteral("No se pudo generar el archivo ZIP."));
+        }
+        finish(worker);
+    });
+    worker->start();
+}
+
+// What the document export's thread hands back to the window.
+struct DocumentExportState
+{
+    bool written = false;
+    std::optional<QString> error;
+};
+
+void UiExportMixin::export_note_doc(const QString &note_id, const QString &text)
+{
+    if (note_id.isEmpty())
+        return;
+    if (is_exporting()) {
+        Q_EMIT status_message(QStringLiteral("Ya hay una exportación en curso."), 4000);
+        return;
+    }
+    const TextAnswer choice = ModernSelection::get_item(
+        m_window, QStringLiteral("Exportar Documento"), QStringLiteral("Selecciona el formato:"),
+        {QStringLiteral("ODT (OpenDocument)"), QStringLiteral("DOCX (Word)")}, 0);
+    if (!choice.ok || choice.text.isEmpty())
+        return;
+    const bool docx = choice.text.contains(QLatin1String("DOCX"));
+    const QString extension = docx ? QStringLiteral(".docx") : QStringLiteral(".odt");
+    const QString filter
+        = docx ? QStringLiteral("Microsoft Word (*.docx)") : QStringLiteral("OpenDocument Text (*.odt)");
+    const QString title = without_extension(note_id.section(QLatin1Char('/'), -1));
+    const QString path
+        = ask_output(QStringLiteral("Guardar ") + extension.toUpper(), title + extension, filter, extension);
+    if (path.isEmpty())
+        return;
+    const std::shared_ptr<FileManager> fm = m_store();
+    const QString root = fm ? fm->root_path() : QString();
+
+    QProgressDialog *dialog = make_progress(m_window, QStringLiteral("Exportando documento..."), 0, false);
+    auto state = std::make_shared<DocumentExportState>();
+    QThread *worker = QThread::create([state, fm, text, path, root, docx] {
+        try {
+            const DocumentExporter exporter(fm);
+            state->written = docx ? exporter.export_docx(text, path)
+                                  : exporter.export_odt(MarkdownRenderer::process_markdown_content(text), path, root);
+        } catch (const std::exception &error) {
+            state->error = QString::fromLocal8Bit(error.what());
+        }
+    });
+    worker->setParent(this);
+    m_worker = worker;
+    connect(worker, &QThread::finished, this, [this, worker, dialog, state, path] {
+        dialog->close();
+        dialog->deleteLater();
+        if (state->error) {
+            ModernAlert::show(m_window, QStringLiteral("Error"), *state->error);
+        } else if (state->written) {
+            ModernInfo::show(m_window, QStringLiteral("Éxito"),
+                             QStringLiteral("Documento exportado correctamente a:\n") + path);
+        } else {
+            ModernAlert::show(m_window, QStringLiteral("Error"),
+                              QStringLiteral("Ocurrió un error al exportar el documento."));
         }
         finish(worker);
     });

@@ -16,7 +16,7 @@ class QProgressDialog;
 class QWidget;
 class Sidebar;
 
-// The window's PDF export commands. One note is rendered on a worker thread
+// The window's export commands (PDF, ODT and DOCX). One note is rendered on a worker thread
 // behind a busy dialog; a selection of notes becomes a ZIP of PDFs, also on a
 // worker thread, behind a progress dialog that can cancel it. Only one export
 // runs at a time, and each holds the vault's store until it ends.
@@ -36,6 +36,9 @@ public:
     // "Exportar PDF": the note, or the sidebar's selection when it holds more than one item.
     void export_note_pdf(const QString &note_id);
     void export_multiple_pdf(const QList<QPair<QString, QString>> &selection);
+    // "Exportar Documento...": `text` (the tab's text as it would be saved,
+    // unsaved edits included) as ODT or DOCX, on a worker thread.
+    void export_note_doc(const QString &note_id, const QString &text);
     bool is_exporting() const { return m_worker != nullptr; }
 
     // The file chosen in a save dialog, or an empty string; replaceable so

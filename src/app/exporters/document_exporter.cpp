@@ -1,0 +1,203 @@
+#include "exporters/document_exporter.h"
+
+#include "base/log_line.h"
+#include "exporters/docx_writer.h"
+#include "exporters/export_error.h"
+#include "storage/atomic_write.h"
+#include "storage/file_manager.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QUrl>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+QString error_text(const std::exception &error)
+{
+    if (const auto *export_error = dynamic_cast<const ExportError *>(&error))
+        return export_error->message();
+    return QString::fromUtf8(error.what());
+}
+
+// What a src attribute names once the HTML escaping and the converter's
+// percent-encoding ("A%C3%B1o.png") are undone.
+QString decoded_source(const QString &value)
+{
+    QString text = value;
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&#x27;"), QLatin1String("'"))
+        .replace(QLatin1String("&#39;"), QLatin1String("'"))
+        .replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return QUrl::fromPercentEncoding(text.toUtf8());
+}
+
+// The pixel size of the picture at `path`, or an empty size when it is not
+// one Qt can read.
+QSize natural_size(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return {};
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    return size.isValid() ? size : reader.read().size();
+}
+
+} // namespace
+
+DocumentExporter::DocumentExporter(std::shared_ptr<const FileManager> file_manager)
+    : m_file_manager(std::move(file_manager))
+{
+}
+
+QString DocumentExporter::with_placed_pictures(const QString &html_content) const
+{
+    if (!m_file_manager)
+        return html_content;
+    static const QRegularExpression tag(QStringLiteral("<[A-Za-z][^>]*>"));
+    static const QRegularExpression source(QStringLiteral("(?<=\\s)src=\"([^\"]+)\""));
+    // A size already in the tag (a wiki link's "|300") would come after ours
+    // and win, with our height: a distorted picture.
+    static const QRegularExpression size_attribute(QStringLiteral("\\s(?:width|height)=\"[^\"]*\""));
+    // Web addresses and inline data are not files of the vault, even when
+    // one of its files happens to share the last part of the address.
+    static const QRegularExpression url_scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+
+    QString out;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator tags = tag.globalMatch(html_content);
+    while (tags.hasNext()) {
+        const QRegularExpressionMatch tag_match = tags.next();
+        const QString original = tag_match.captured();
+        const QRegularExpressionMatch source_match = source.match(original);
+        if (!source_match.hasMatch())
+            continue;
+        const QString value = source_match.captured(1);
+        if (url_scheme.match(value).hasMatch())
+            continue;
+        std::optional<QString> path = m_file_manager->resolve_file_path(value);
+        const QString decoded = decoded_source(value);
+        if (!path && decoded != value)
+            path = m_file_manager->resolve_file_path(decoded);
+        const QSize size = path ? natural_size(*path) : QSize();
+        if (size.isEmpty())
+            continue;
+        const qint64 height = (qint64(odt_picture_width) * size.height() + size.width() / 2) / size.width();
+        const QString placed
+            = QStringLiteral("src=\"%1\" width=\"%2\" height=\"%3\"")
+                  .arg(path->toHtmlEscaped(), QString::number(odt_picture_width), QString::number(height));
+        out += QStringView(html_content).mid(copied, tag_match.capturedStart() - copied);
+        out += original.left(source_match.capturedStart()).remove(size_attribute) + placed
+            + original.mid(source_match.capturedEnd()).remove(size_attribute);
+        copied = tag_match.capturedEnd();
+    }
+    out += QStringView(html_content).mid(copied);
+    return out;
+}
+
+bool DocumentExporter::export_odt(const QString &html_content, const QString &output_path,
+                                  const QString &base_url) const
+{
+    try {
+        QTextDocument document;
+        if (!base_url.isEmpty())
+            document.setBaseUrl(QUrl::fromLocalFile(base_url + QLatin1Char('/')));
+        document.setHtml(with_placed_pictures(html_content));
+        // Built in memory first: the file is replaced only by a whole document.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QTextDocumentWriter writer(&buffer, "ODF");
+        if (!writer.write(&document))
+            throw ExportError(QStringLiteral("No se pudo generar el documento ODT"));
+        QString error;
+        if (!write_file_atomically(output_path, buffer.data(), error))
+            throw ExportError(QStringLiteral("No se pudo escribir %1: %2").arg(output_path, error));
+        return true;
+    } catch (const std::exception &error) {
+        log_line(QStringLiteral("Error exporting ODT: %1").arg(error_text(error)));
+        return false;
+    }
+}
+
+std::optional<QString> DocumentExporter::find_picture(const QString &reference) const
+{
+    // The vault's lookup also accepts a folder, which is no picture.
+    const std::optional<QString> path = m_file_manager ? m_file_manager->resolve_file_path(reference) : reference;
+    if (path && QFileInfo(*path).isFile())
+        return path;
+    return std::nullopt;
+}
+
+void DocumentExporter::add_picture_line(DocxWriter &docx, const QString &reference, const QString &line,
+                                        const QString &failure_prefix) const
+{
+    const std::optional<QString> path = find_picture(reference);
+    if (!path) {
+        docx.add_paragraph(QStringLiteral("[Imagen no encontrada: %1]").arg(reference));
+        return;
+    }
+    try {
+        const int picture = docx.add_picture(*path);
+        const qint64 available = docx.page_width() - docx.left_margin() - docx.right_margin();
+        DocxWriter::Size size = docx.picture_size(picture);
+        if (size.width > available) {
+            size.height = (size.height * available + size.width / 2) / size.width;
+            size.width = available;
+            docx.set_picture_size(picture, size);
+        }
+        docx.center_last_paragraph();
+    } catch (const std::exception &error) {
+        log_line(failure_prefix + error_text(error));
+        docx.add_paragraph(line);
+    }
+}
+
+bool DocumentExporter::export_docx(const QString &content_text, const QString &output_path) const
+{
+    static const QRegularExpression image_link(QStringLiteral("!\\[(.*?)\\]\\((.*?)\\)"));
+    try {
+        DocxWriter docx;
+        const QStringList lines = content_text.split(QLatin1Char('\n'));
+        for (const QString &raw_line : lines) {
+            const QString line = raw_line.trimmed();
+            if (line.isEmpty())
+                continue;
+            if (line.startsWith(QLatin1String("# "))) {
+                docx.add_heading(line.mid(2), 1);
+            } else if (line.startsWith(QLatin1String("## "))) {
+                docx.add_heading(line.mid(3), 2);
+            } else if (line.startsWith(QLatin1String("### "))) {
+                docx.add_heading(line.mid(4), 3);
+            } else if (line.startsWith(QLatin1String("![")) && line.contains(QLatin1String("]("))
+                       && line.endsWith(QLatin1Char(')'))) {
+                const QRegularExpressionMatch match = image_link.match(line);
+                if (match.hasMatch())
+                    add_picture_line(docx, match.captured(2), line, QStringLiteral("Error inserting image in DOCX: "));
+                else
+                    docx.add_paragraph(line);
+            } else if (line.startsWith(QLatin1String("![[")) && line.endsWith(QLatin1String("]]"))) {
+                const QString inner = line.mid(3, line.size() - 5);
+                add_picture_line(docx, inner.section(QLatin1Char('|'), 0, 0), line,
+                                 QStringLiteral("Error inserting wiki-image in DOCX: "));
+            } else if (line.startsWith(QLatin1String("- ")) || line.startsWith(QLatin1String("* "))) {
+                docx.add_paragraph(line.mid(2), DocxWriter::ParagraphStyle::ListBullet);
+            } else {
+                docx.add_paragraph(line);
+            }
+        }
+        docx.save(output_path);
+        return true;
+    } catch (const std::exception &error) {
+        log_line(QStringLiteral("Error exporting DOCX: %1").arg(error_text(error)));
+        return false;
+    }
+}
