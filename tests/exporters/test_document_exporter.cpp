@@ -122,6 +122,7 @@ private Q_SLOTS:
     void odtPictureSources_data();
     void odtPictureSources();
     void odtEmbedsPictures();
+    void odtKeepsWhatReadersSee();
     void failedExportKeepsWhatWasThere_data();
     void failedExportKeepsWhatWasThere();
 };
@@ -276,6 +277,24 @@ void TestDocumentExporter::odtEmbedsPictures()
 }
 
 // clang-format off
+void TestDocumentExporter::odtKeepsWhatReadersSee()
+{
+    // Qt's writer drops its own relative heading sizes, form controls and
+    // borderless tables' lines: headings keep sizes in points, task boxes
+    // come out as ticks and tables bordered.
+    VaultFixture fx;
+    const QString output = fx.outside(QStringLiteral("nota.odt"));
+    const QString html = MarkdownRenderer::process_markdown_content(
+        QStringLiteral("# Grande\n\n## Mediano\n\n- [x] hecho\n- [ ] pendiente\n\n| a | b |\n|---|---|\n| 1 | 2 |"));
+    QVERIFY(DocumentExporter().export_odt(html, output));
+    const QString content = QString::fromUtf8(unzip({QStringLiteral("-p"), output, QStringLiteral("content.xml")}));
+    QVERIFY(content.contains(QLatin1String("fo:font-size=\"20pt\"")));
+    QVERIFY(content.contains(QLatin1String("fo:font-size=\"16pt\"")));
+    QVERIFY(content.contains(QStringLiteral("\u2611 hecho")));
+    QVERIFY(content.contains(QStringLiteral("\u2610 pendiente")));
+    QVERIFY(content.contains(QLatin1String("fo:border=")));
+}
+
 void TestDocumentExporter::failedExportKeepsWhatWasThere_data()
 {
     QTest::addColumn<QString>("format");

@@ -3,6 +3,7 @@
 #include "base/log_line.h"
 #include "exporters/docx_writer.h"
 #include "exporters/export_error.h"
+#include "exporters/rich_text_html.h"
 #include "storage/atomic_write.h"
 #include "storage/file_manager.h"
 
@@ -111,7 +112,16 @@ bool DocumentExporter::export_odt(const QString &html_content, const QString &ou
         QTextDocument document;
         if (!base_url.isEmpty())
             document.setBaseUrl(QUrl::fromLocalFile(base_url + QLatin1Char('/')));
-        document.setHtml(with_placed_pictures(html_content));
+        // Qt's ODF writer keeps sizes set in points but not its own relative
+        // heading sizes, which would leave headings as small as the text.
+        document.setDefaultStyleSheet(
+            QStringLiteral("h1 { font-size: 20pt; } h2 { font-size: 16pt; } h3 { font-size: 14pt; } "
+                           "h4, h5, h6 { font-size: 12pt; } pre, code { font-family: monospace; }"));
+        // Tables ask for their borders: the writer draws none otherwise.
+        QString html = RichTextHtml::for_rich_text(html_content);
+        html.replace(QStringLiteral("<table>"),
+                     QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">"));
+        document.setHtml(with_placed_pictures(html));
         // Built in memory first: the file is replaced only by a whole document.
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 
 #include "base/log_line.h"
 #include "exporters/export_error.h"
+#include "exporters/rich_text_html.h"
 #include "markdown/markdown_renderer.h"
 #include "storage/atomic_write.h"
 #include "theme/themes.h"
@@ -190,34 +191,6 @@ QByteArray render(QTextDocument &document, const PrintColors &colors)
 
 // Qt's rich-text engine draws no form controls: the ticks of a task list
 // become the ballot-box characters, which read the same on paper.
-// A ticked list needs no bullets besides its ticks.
-QString with_drawn_checkboxes(QString html)
-{
-    static const QRegularExpression task_list(QStringLiteral("<ul>(\\s*<li>\\s*(?:<p>)?<input type=\"checkbox\")"));
-    html.replace(task_list, QStringLiteral("<ul style=\"list-style-type: none;\">\\1"));
-    static const QRegularExpression checkbox(
-        QStringLiteral("<input type=\"checkbox\"( checked=\"\")? disabled=\"\" />"));
-    QString out;
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator matches = checkbox.globalMatch(html);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        out += QStringView(html).mid(copied, match.capturedStart() - copied);
-        out += match.capturedLength(1) > 0 ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
-        copied = match.capturedEnd();
-    }
-    out += QStringView(html).mid(copied);
-    return out;
-}
-
-// Qt shows the newline that ends every code block as one more line.
-QString for_print(const QString &html)
-{
-    QString out = with_drawn_checkboxes(html);
-    out.replace(QStringLiteral("\n</code></pre>"), QStringLiteral("</code></pre>"));
-    return out;
-}
-
 } // namespace
 
 QString PDFExporter::build_html(const QString &title, const QString &content)
@@ -226,7 +199,8 @@ QString PDFExporter::build_html(const QString &title, const QString &content)
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<title>") + escaped
         + QStringLiteral("</title>\n<meta charset=\"utf-8\">\n</head>\n<body class=\"NoteEditor\">\n<h1 "
                          "class=\"doc-title\">")
-        + escaped + QStringLiteral("</h1>\n") + for_print(MarkdownRenderer::process_markdown_content(content))
+        + escaped + QStringLiteral("</h1>\n")
+        + RichTextHtml::for_rich_text(MarkdownRenderer::process_markdown_content(content))
         + QStringLiteral("</body>\n</html>\n");
 }
 

@@ -1,0 +1,29 @@
+#include "exporters/rich_text_html.h"
+
+#include <QRegularExpression>
+
+QString RichTextHtml::with_drawn_checkboxes(QString html)
+{
+    static const QRegularExpression task_list(QStringLiteral("<ul>(\\s*<li>\\s*(?:<p>)?<input type=\"checkbox\")"));
+    html.replace(task_list, QStringLiteral("<ul style=\"list-style-type: none;\">\\1"));
+    static const QRegularExpression checkbox(
+        QStringLiteral("<input type=\"checkbox\"( checked=\"\")? disabled=\"\" />"));
+    QString out;
+    qsizetype copied = 0;
+    QRegularExpressionMatchIterator matches = checkbox.globalMatch(html);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        out += QStringView(html).mid(copied, match.capturedStart() - copied);
+        out += match.capturedLength(1) > 0 ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+        copied = match.capturedEnd();
+    }
+    out += QStringView(html).mid(copied);
+    return out;
+}
+
+QString RichTextHtml::for_rich_text(const QString &html)
+{
+    QString out = with_drawn_checkboxes(html);
+    out.replace(QStringLiteral("\n</code></pre>"), QStringLiteral("</code></pre>"));
+    return out;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What the converter's HTML needs before Qt's rich-text engine (used by the
+// PDF and ODT exports) shows it as a reader expects: Qt draws no form
+// controls and keeps the newline that ends every code block as one more
+// line.
+namespace RichTextHtml {
+
+// Task-list boxes as ☑ / ☐, and no bullets besides them.
+QString with_drawn_checkboxes(QString html);
+
+QString for_rich_text(const QString &html);
+
+} // namespace RichTextHtml
