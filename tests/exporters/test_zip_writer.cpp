@@ -1,4 +1,5 @@
 #include "support/file_size_limit.h"
+#include "support/unpacked_archive.h"
 #include "support/vault_fixture.h"
 
 #include "exporters/zip_writer.h"
@@ -20,47 +21,6 @@ namespace {
 // 2001-02-03 04:05:07 UTC: odd seconds, which DOS times alone cannot hold.
 const QDateTime source_time(QDate(2001, 2, 3), QTime(4, 5, 7), Qt::UTC);
 constexpr int source_perm = 0640;
-
-struct Unpacked
-{
-    QString name;
-    QByteArray content;
-    qint64 size = -1;
-    int perm = 0;
-    qint64 mtime = 0;
-    QString format; // names the entry's compression, e.g. "ZIP 2.0 (deflation)"
-};
-
-// Every entry of the ZIP at `path` as libarchive reads it back, or nullopt
-// when it cannot read the archive to its end.
-std::optional<QList<Unpacked>> unpack(const QString &path)
-{
-    const std::unique_ptr<archive, int (*)(archive *)> reader(archive_read_new(), archive_read_free);
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK)
-        return std::nullopt;
-    QList<Unpacked> entries;
-    archive_entry *entry = nullptr;
-    int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        Unpacked unpacked;
-        unpacked.name = QString::fromUtf8(archive_entry_pathname_utf8(entry));
-        unpacked.size = archive_entry_size(entry);
-        unpacked.perm = int(archive_entry_perm(entry));
-        unpacked.mtime = qint64(archive_entry_mtime(entry));
-        unpacked.format = QString::fromUtf8(archive_format_name(reader.get()));
-        char buffer[8192];
-        la_ssize_t got = 0;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
-            unpacked.content.append(buffer, got);
-        if (got < 0)
-            return std::nullopt;
-        entries << unpacked;
-    }
-    if (status != ARCHIVE_EOF)
-        return std::nullopt;
-    return entries;
-}
 
 QByteArray random_bytes(int size)
 {
@@ -170,14 +130,14 @@ void TestZipWriter::roundTrip()
     QCOMPARE(calls, expected_calls);
     QCOMPARE(folder_listing(fx.outside(QStringLiteral("salida"))), QStringList(QStringLiteral("export.zip")));
 
-    const std::optional<QList<Unpacked>> unpacked = unpack(output);
+    const std::optional<QList<UnpackedEntry>> unpacked = unpack_archive(output);
     QVERIFY(unpacked);
     QStringList unpacked_names;
-    for (const Unpacked &entry : *unpacked)
+    for (const UnpackedEntry &entry : *unpacked)
         unpacked_names << entry.name;
     QCOMPARE(unpacked_names, names);
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const Unpacked &entry = unpacked->at(i);
+        const UnpackedEntry &entry = unpacked->at(i);
         QCOMPARE(entry.content, contents[i]);
         QCOMPARE(entry.size, contents[i].size());
         if (in_memory.value(i)) {

@@ -1,5 +1,8 @@
 #include "exporters/zip_writer.h"
 
+#include "storage/archive_output.h"
+#include "storage/temporary_file.h"
+
 #include "storage/system_error_text.h"
 
 #include <QFile>
@@ -25,66 +28,13 @@ using Status = ZipWriter::Result::Status;
 
 constexpr std::size_t chunk_size = 64 * 1024;
 
-QByteArray folder_of(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0)
-        return QByteArrayLiteral(".");
-    return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
-}
-
-// Exclusive creation never takes over an existing file; 0666 lets the umask
-// apply as for any new file, where mkstemp would force 0600 on the export.
-int create_temporary(const QByteArray &folder, QByteArray &temporary)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = folder + "/.nodra-zip-";
-        for (int i = 0; i < 6; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        name += ".tmp";
-        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            temporary = name;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Our own writer instead of archive_write_open_fd, so that a full disk is
-// reported in the same words as everywhere else in the app.
-la_ssize_t write_to_fd(archive *zip, void *client, const void *bytes, size_t length)
-{
-    const int fd = *static_cast<const int *>(client);
-    for (;;) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written > 0)
-            return written;
-        if (written < 0 && errno == EINTR)
-            continue;
-        const int code = written < 0 ? errno : ENOSPC;
-        archive_set_error(zip, code, "%s", system_error_text(code).toUtf8().constData());
-        return -1;
-    }
-}
-
-QString archive_failure(archive *zip)
-{
-    const char *text = archive_error_string(zip);
-    return text ? QString::fromUtf8(text) : system_error_text(archive_errno(zip));
-}
-
 // What a write holds until it succeeds; an early return abandons the
 // archive and removes the temporary file.
 struct Job
 {
     archive *zip = nullptr;
     int fd = -1;
-    QByteArray temporary;
+    std::string temporary;
 
     Job() = default;
     Job(const Job &) = delete;
@@ -99,8 +49,8 @@ struct Job
         }
         if (fd >= 0)
             ::close(fd);
-        if (!temporary.isEmpty())
-            ::unlink(temporary.constData());
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
     }
 };
 
@@ -192,14 +142,14 @@ ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString
                                    const std::function<bool(int done, int total)> &progress)
 {
     const QByteArray target = QFile::encodeName(output_path);
-    const QByteArray folder = folder_of(target);
+    const std::string folder = folder_of(target.toStdString());
     const int total = int(entries.size());
     const auto unwritable = [&](const QString &reason) {
         return Result{Status::Failed, QStringLiteral("No se pudo escribir %1: %2").arg(output_path, reason)};
     };
 
     Job job;
-    job.fd = create_temporary(folder, job.temporary);
+    job.fd = create_temporary_file(folder, ".nodra-zip-", ".tmp", job.temporary);
     if (job.fd < 0)
         return unwritable(system_error_text(errno));
     // A replaced archive keeps its permissions.
@@ -214,7 +164,7 @@ ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString
     if (archive_write_set_format_zip(job.zip) != ARCHIVE_OK
         || archive_write_set_options(job.zip, "zip:compression=deflate,zip:hdrcharset=UTF-8") != ARCHIVE_OK
         || archive_write_set_bytes_in_last_block(job.zip, 1) != ARCHIVE_OK
-        || archive_write_open2(job.zip, &job.fd, nullptr, write_to_fd, nullptr, nullptr) != ARCHIVE_OK)
+        || archive_write_open2(job.zip, &job.fd, nullptr, write_archive_to_fd, nullptr, nullptr) != ARCHIVE_OK)
         return unwritable(archive_failure(job.zip));
 
     std::vector<char> buffer(chunk_size);
@@ -237,12 +187,12 @@ ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString
         return unwritable(system_error_text(errno));
     if (::close(std::exchange(job.fd, -1)) != 0)
         return unwritable(system_error_text(errno));
-    if (::rename(job.temporary.constData(), target.constData()) != 0)
+    if (::rename(job.temporary.c_str(), target.constData()) != 0)
         return unwritable(system_error_text(errno));
     job.temporary.clear();
 
     // The rename itself reaches the disk with the folder.
-    const int folder_fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {
         ::fsync(folder_fd);
         ::close(folder_fd);

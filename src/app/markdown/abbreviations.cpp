@@ -9,47 +9,8 @@
 
 namespace {
 
-using Line = std::vector<cmark_node *>;
-
-bool is_line_break(cmark_node *node)
-{
-    const cmark_node_type type = cmark_node_get_type(node);
-    return type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK;
-}
-
-// The marker another pass's attributes left as the paragraph's first child
-// belongs to no line: removing a line must not take it along.
-cmark_node *attribute_marker(const MarkdownTree &tree, cmark_node *paragraph)
-{
-    cmark_node *first = cmark_node_first_child(paragraph);
-    if (first && cmark_node_get_type(first) == CMARK_NODE_HTML_INLINE && !tree.attributes(paragraph).isEmpty())
-        return first;
-    return nullptr;
-}
-
-struct Lines
-{
-    std::vector<Line> lines;
-    std::vector<cmark_node *> breaks; // breaks[i] ends lines[i]
-};
-
-Lines lines_of(const MarkdownTree &tree, cmark_node *paragraph)
-{
-    Lines split;
-    split.lines.emplace_back();
-    cmark_node *marker = attribute_marker(tree, paragraph);
-    for (cmark_node *node = cmark_node_first_child(paragraph); node; node = cmark_node_next(node)) {
-        if (node == marker)
-            continue;
-        if (is_line_break(node)) {
-            split.breaks.push_back(node);
-            split.lines.emplace_back();
-        } else {
-            split.lines.back().push_back(node);
-        }
-    }
-    return split;
-}
+using Line = MarkdownTree::Line;
+using Lines = MarkdownTree::Lines;
 
 // What a reader sees of the line. A line that does not open with plain text
 // gives nothing: "*[" inside a code span defines no abbreviation.
@@ -114,7 +75,7 @@ void remove_line(MarkdownTree &tree, const Line &line, cmark_node *ending_break)
     cmark_node *line_break = ending_break;
     if (!line_break && !line.empty()) {
         cmark_node *before = cmark_node_previous(line.front());
-        if (before && is_line_break(before))
+        if (before && MarkdownTree::is_line_break(before))
             line_break = before;
     }
     for (cmark_node *node : line)
@@ -126,14 +87,17 @@ void remove_line(MarkdownTree &tree, const Line &line, cmark_node *ending_break)
 bool holds_nothing(const MarkdownTree &tree, cmark_node *paragraph)
 {
     cmark_node *first = cmark_node_first_child(paragraph);
-    return !first || (first == attribute_marker(tree, paragraph) && !cmark_node_next(first));
+    // Only the marker of another pass's attributes may be left.
+    return !first
+        || (cmark_node_get_type(first) == CMARK_NODE_HTML_INLINE && !tree.attributes(paragraph).isEmpty()
+            && !cmark_node_next(first));
 }
 
 void read_definitions(MarkdownTree &tree, cmark_node *paragraph, Definitions &definitions)
 {
     if (!MarkdownTree::some_line_starts_with(paragraph, '*'))
         return;
-    const Lines split = lines_of(tree, paragraph);
+    const Lines split = tree.lines_of(paragraph);
     bool removed = false;
     for (std::size_t i = 0; i < split.lines.size(); ++i) {
         if (definitions.read(text_of(split.lines[i]))) {

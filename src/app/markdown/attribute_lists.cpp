@@ -156,12 +156,6 @@ bool takes_inline_list(cmark_node *node)
     }
 }
 
-bool is_line_break(cmark_node *node)
-{
-    const cmark_node_type type = cmark_node_get_type(node);
-    return type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK;
-}
-
 void apply_inline(MarkdownTree &tree, cmark_node *element)
 {
     cmark_node *next = cmark_node_next(element);
@@ -217,7 +211,7 @@ void apply_paragraph(MarkdownTree &tree, cmark_node *paragraph)
     if (!last || cmark_node_get_type(last) != CMARK_NODE_TEXT || !MarkdownTree::literal_contains(last, '{'))
         return;
     cmark_node *line_break = cmark_node_previous(last);
-    if (!line_break || !is_line_break(line_break))
+    if (!line_break || !MarkdownTree::is_line_break(line_break))
         return;
     const QString text = MarkdownTree::literal(last).trimmed();
     const std::optional<AttributeList> list = read_list(text, 0);

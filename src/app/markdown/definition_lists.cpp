@@ -9,47 +9,8 @@
 
 namespace {
 
-using Line = std::vector<cmark_node *>;
-
-bool is_line_break(cmark_node *node)
-{
-    const cmark_node_type type = cmark_node_get_type(node);
-    return type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK;
-}
-
-// The marker of the attributes another pass gave the paragraph: it leads no
-// line, and the attributes move to the <dl> the paragraph becomes.
-cmark_node *attribute_marker(const MarkdownTree &tree, cmark_node *paragraph)
-{
-    cmark_node *first = cmark_node_first_child(paragraph);
-    if (first && cmark_node_get_type(first) == CMARK_NODE_HTML_INLINE && !tree.attributes(paragraph).isEmpty())
-        return first;
-    return nullptr;
-}
-
-struct Lines
-{
-    std::vector<Line> lines;
-    std::vector<cmark_node *> breaks; // breaks[i] ends lines[i]
-};
-
-Lines lines_of(const MarkdownTree &tree, cmark_node *paragraph)
-{
-    Lines split;
-    split.lines.emplace_back();
-    cmark_node *marker = attribute_marker(tree, paragraph);
-    for (cmark_node *node = cmark_node_first_child(paragraph); node; node = cmark_node_next(node)) {
-        if (node == marker)
-            continue;
-        if (is_line_break(node)) {
-            split.breaks.push_back(node);
-            split.lines.emplace_back();
-        } else {
-            split.lines.back().push_back(node);
-        }
-    }
-    return split;
-}
+using Line = MarkdownTree::Line;
+using Lines = MarkdownTree::Lines;
 
 // Length of the ": " that opens a definition line, 0 when the line is none.
 qsizetype marker_length(const Line &line)
@@ -93,7 +54,7 @@ public:
     {
         if (!MarkdownTree::some_line_starts_with(paragraph, ':'))
             return;
-        const Lines split = lines_of(m_tree, paragraph);
+        const Lines split = m_tree.lines_of(paragraph);
         const qsizetype first = first_definition(split);
         if (first < 0)
             return;
@@ -116,7 +77,7 @@ public:
         if (m_lists.count(before)) {
             list = before;
         } else if (cmark_node_get_type(before) == CMARK_NODE_PARAGRAPH) {
-            const Lines terms = lines_of(m_tree, before);
+            const Lines terms = m_tree.lines_of(before);
             if (first_definition(terms) >= 0)
                 return;
             list = list_for(before);

@@ -189,6 +189,32 @@ std::vector<cmark_node *> MarkdownTree::nodes() const
     return all;
 }
 
+bool MarkdownTree::is_line_break(cmark_node *node)
+{
+    const cmark_node_type type = cmark_node_get_type(node);
+    return type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK;
+}
+
+MarkdownTree::Lines MarkdownTree::lines_of(cmark_node *paragraph) const
+{
+    cmark_node *marker = cmark_node_first_child(paragraph);
+    if (!marker || cmark_node_get_type(marker) != CMARK_NODE_HTML_INLINE || attributes(paragraph).isEmpty())
+        marker = nullptr;
+    Lines split;
+    split.lines.emplace_back();
+    for (cmark_node *node = cmark_node_first_child(paragraph); node; node = cmark_node_next(node)) {
+        if (node == marker)
+            continue;
+        if (is_line_break(node)) {
+            split.breaks.push_back(node);
+            split.lines.emplace_back();
+        } else {
+            split.lines.back().push_back(node);
+        }
+    }
+    return split;
+}
+
 QString MarkdownTree::plain_text(cmark_node *node)
 {
     QString text;

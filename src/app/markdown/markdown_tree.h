@@ -55,6 +55,18 @@ public:
     // Collected first, so a pass may edit the tree while going through it.
     std::vector<cmark_node *> nodes() const;
 
+    // A paragraph's inline nodes line by line, split at its line breaks
+    // (breaks[i] ends lines[i]). The attribute marker of set_attributes()
+    // belongs to no line, so moving or removing a line leaves it in place.
+    using Line = std::vector<cmark_node *>;
+    struct Lines
+    {
+        std::vector<Line> lines;
+        std::vector<cmark_node *> breaks;
+    };
+    Lines lines_of(cmark_node *paragraph) const;
+    static bool is_line_break(cmark_node *node);
+
     // The text a reader sees: text, code and raw-HTML-free inline content,
     // line breaks as one space.
     static QString plain_text(cmark_node *node);

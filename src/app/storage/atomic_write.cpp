@@ -1,5 +1,7 @@
 #include "storage/atomic_write.h"
 
+#include "storage/temporary_file.h"
+
 #include "storage/file_name_codec.h"
 #include "storage/system_error_text.h"
 
@@ -14,37 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string folder_of(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new, empty file with a short name of our own beside the target: the
-// target's own name plus a suffix could exceed the file system's limit for
-// a long note name, which could then never be saved. Created with 0666 so
-// that the process umask applies, as for any new file.
-int create_temporary(const std::string &folder, std::string &temporary)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + "/.nodra-";
-        for (int i = 0; i < 8; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            temporary = name;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
 
 // Returns 0 or an errno; a write cut short (full disk, size limit) fails too.
 int write_all(int fd, const QByteArray &bytes)
@@ -90,7 +61,7 @@ bool write_file_atomically(const QString &path, const QByteArray &bytes, QString
     }
 
     std::string temporary;
-    const int fd = create_temporary(folder, temporary);
+    const int fd = create_temporary_file(folder, ".nodra-", "", temporary);
     if (fd < 0) {
         error = system_error_text(errno);
         return false;

@@ -1,5 +1,8 @@
 #include "storage/tar_gz_writer.h"
 
+#include "storage/archive_output.h"
+#include "storage/temporary_file.h"
+
 #include "storage/system_error_text.h"
 
 #include <QFile>
@@ -24,59 +27,6 @@ using Member = TarGzWriter::Member;
 
 // Large enough that a typical note goes in with one read.
 constexpr std::size_t chunk_size = 256 * 1024;
-
-std::string folder_of(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Exclusive creation never takes over an existing file; 0666 lets the umask
-// apply as for any new file, where mkstemp would force 0600 on the backup.
-int create_temporary(const std::string &folder, std::string &temporary)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = folder + "/.nodra-tar-";
-        for (int i = 0; i < 6; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        name += ".tmp";
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            temporary = name;
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Our own writer instead of archive_write_open_fd, so that a full disk is
-// reported in the same words as everywhere else in the app.
-la_ssize_t write_to_fd(archive *tar, void *client, const void *bytes, size_t length)
-{
-    const int fd = *static_cast<const int *>(client);
-    for (;;) {
-        const ssize_t written = ::write(fd, bytes, length);
-        if (written > 0)
-            return written;
-        if (written < 0 && errno == EINTR)
-            continue;
-        const int code = written < 0 ? errno : ENOSPC;
-        archive_set_error(tar, code, "%s", system_error_text(code).toUtf8().constData());
-        return -1;
-    }
-}
-
-QString archive_failure(archive *tar)
-{
-    const char *text = archive_error_string(tar);
-    return text ? QString::fromUtf8(text) : system_error_text(archive_errno(tar));
-}
 
 class UniqueFd
 {
@@ -275,7 +225,7 @@ TarGzWriter::Result TarGzWriter::write(const std::vector<Member> &members, const
     };
 
     Job job;
-    job.fd = create_temporary(folder, job.temporary);
+    job.fd = create_temporary_file(folder, ".nodra-tar-", ".tmp", job.temporary);
     if (job.fd < 0)
         return unwritable(system_error_text(errno));
     // A replaced archive keeps its permissions.
@@ -291,7 +241,7 @@ TarGzWriter::Result TarGzWriter::write(const std::vector<Member> &members, const
         || archive_write_set_filter_option(job.tar, "gzip", "compression-level", "9") != ARCHIVE_OK
         || archive_write_set_bytes_per_block(job.tar, int(chunk_size)) != ARCHIVE_OK
         || archive_write_set_bytes_in_last_block(job.tar, 1) != ARCHIVE_OK
-        || archive_write_open2(job.tar, &job.fd, nullptr, write_to_fd, nullptr, nullptr) != ARCHIVE_OK)
+        || archive_write_open2(job.tar, &job.fd, nullptr, write_archive_to_fd, nullptr, nullptr) != ARCHIVE_OK)
         return unwritable(archive_failure(job.tar));
 
     job.buffer.resize(chunk_size);
