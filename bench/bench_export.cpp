@@ -1,21 +1,27 @@
 // Times the exports: rendering a 1 MB note to HTML next to cmark-gfm's own
 // command line on the same file, a 100-page note exported to PDF next to Qt
 // laying out and painting the same HTML without our passes, and the longest
-// event the window handles while it exports one note and a ZIP of 40.
+// event the window handles while it exports one note, a ZIP of 40, and
+// while it backs up a 10,000-note vault.
 //
 // Usage: bench_export   (needs the cmark-gfm and pdfinfo commands)
 
 #include "exporters/pdf_exporter.h"
 #include "markdown/markdown_renderer.h"
 #include "window/main_window.h"
+#include "window/ui_backup.h"
 #include "window/ui_export.h"
 
 #include "bench_note_writer.h"
 #include "bench_timing.h"
+#include "vault_generator.h"
 
+#include "dialogs/backup_dialog.h"
 #include "dialogs/modern_dialog.h"
+#include "storage/utf8_locale.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -135,7 +141,10 @@ void close_result_dialogs(TimingApp &app, QObject *context)
     auto *timer = new QTimer(context);
     QObject::connect(timer, &QTimer::timeout, context, [&app] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (auto *dialog = qobject_cast<ModernDialog *>(modal)) {
+        if (auto *backup = qobject_cast<BackupDialog *>(modal)) {
+            backup->format_combo()->setCurrentText(QStringLiteral(".tar.gz"));
+            backup->accept();
+        } else if (auto *dialog = qobject_cast<ModernDialog *>(modal)) {
             app.recording = false;
             dialog->reject();
         }
@@ -257,5 +266,40 @@ int main(int argc, char *argv[])
     measure("window exporting the long note", [&] { exports->export_note_pdf(QStringLiteral("largo.md")); });
     measure("window exporting 40 notes as a ZIP", [&] { exports->export_multiple_pdf(selection); });
     window.close();
+
+    // The backup of a large vault, started from its own window.
+    ensure_utf8_locale();
+    QTemporaryDir large;
+    generate_bench_vault(large.path());
+    MainWindow backup_window(large.path(), false, MainWindow::Tray::None);
+    QSignalSpy backup_ready(&backup_window, &MainWindow::ready);
+    backup_window.preload_initial_state();
+    if (!backup_ready.wait(30000))
+        return 6;
+    backup_window.show();
+    if (!QTest::qWaitForWindowExposed(&backup_window))
+        return 7;
+    UiBackupMixin *backups = backup_window.backups();
+    backups->choose_save_file = [&work](QWidget *, const QString &, const QString &, const QString &) {
+        return work.filePath(QStringLiteral("respaldo.tar.gz"));
+    };
+    close_result_dialogs(app, &backup_window);
+    {
+        QSignalSpy done(backups, &UiBackupMixin::backup_done);
+        app.longest_ms = 0;
+        QElapsedTimer clock;
+        clock.start();
+        // Recording starts once the options dialog has been answered: its
+        // own event loop is the user's time, not the backup's.
+        QTimer::singleShot(0, &backup_window, [&] { backups->show_backup_dialog(); });
+        QTimer::singleShot(300, &backup_window, [&] { app.recording = true; });
+        done.wait(600000);
+        app.recording = false;
+        std::printf("window backing up 10,000 notes as tar.gz: %.0f ms, longest event meanwhile %.1f ms  <= %.0f ms "
+                    "%s\n",
+                    double(clock.elapsed()), app.longest_ms, event_budget_ms,
+                    verdict(app.longest_ms <= event_budget_ms));
+    }
+    backup_window.close();
     return 0;
 }
