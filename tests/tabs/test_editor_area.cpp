@@ -2,6 +2,7 @@
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "storage/note_file_watch.h"
+#include "storage/recovery_writer.h"
 #include "tabs/editor_area.h"
 #include "tabs/title_editor.h"
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void deletedOutside();
     void followsRename();
     void attachFile();
+    void keepsRecoveryCopy();
 };
 
 void TestEditorArea::chunkedLoad()
@@ -362,3 +364,45 @@ void TestEditorArea::attachFile()
 
 QTEST_MAIN(TestEditorArea)
 #include "test_editor_area.moc"
+
+void TestEditorArea::keepsRecoveryCopy()
+{
+    // Unsaved edits reach a recovery copy once typing pauses; saving, or
+    // undoing back to the file, removes it; a rename moves it to the new id.
+    Pane p;
+    QTemporaryDir data;
+    const auto writer = std::make_shared<RecoveryWriter>(RecoveryStore(data.path()));
+    p.area.set_recovery_writer(writer);
+    p.vault.add(QStringLiteral("n.md"), "texto");
+    QVERIFY(p.load(QStringLiteral("n.md")));
+    const auto copies = [&] {
+        writer->flush();
+        QStringList found;
+        for (const RecoveryStore::Entry &entry : writer->store().entries_for(p.vault.root()))
+            found << entry.note_id + u'=' + entry.text;
+        return found.join(u'|');
+    };
+
+    p.type(QStringLiteral("más "));
+    QCOMPARE(copies(), QString()); // typing has not paused yet
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("n.md=más texto"), 5000);
+    p.type(QStringLiteral("y "));
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("n.md=más y texto"), 5000);
+    QCOMPARE(p.disk(QStringLiteral("n.md")), QByteArray("texto"));
+
+    QCOMPARE(p.area.save(), Outcome::Saved);
+    QCOMPARE(copies(), QString());
+
+    p.type(QStringLiteral("z"));
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("n.md=más y ztexto"), 5000);
+    p.editor()->undo();
+    QVERIFY(!p.area.has_unsaved_changes());
+    QCOMPARE(copies(), QString());
+
+    p.type(QStringLiteral("w"));
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("n.md=más y wtexto"), 5000);
+    QVERIFY(QFile::rename(p.vault.path(QStringLiteral("n.md")), p.vault.path(QStringLiteral("m.md"))));
+    p.area.follow_note_id(QStringLiteral("m.md"));
+    QCOMPARE(copies(), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("m.md=más y wtexto"), 5000);
+}

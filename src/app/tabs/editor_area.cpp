@@ -1,5 +1,7 @@
 #include "tabs/editor_area.h"
 
+#include "storage/recovery_writer.h"
+
 #include "base/app_settings.h"
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
@@ -49,12 +51,27 @@ EditorArea::EditorArea(FileManager *file_manager, QWidget *parent)
         return QFileDialog::getOpenFileName(dialog_parent, QStringLiteral("Adjuntar Archivo"));
     };
     setup_ui();
+    m_recovery_timer.setSingleShot(true);
+    m_recovery_timer.setInterval(recovery_delay_ms);
+    connect(&m_recovery_timer, &QTimer::timeout, this, &EditorArea::write_recovery);
+    connect(m_text_editor->document(), &QTextDocument::contentsChanged, this, &EditorArea::on_contents_changed);
+    connect(m_text_editor->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified && m_recovery && m_current_note_id) {
+            m_recovery_timer.stop();
+            m_recovery->remove(m_fm->root_path(), *m_current_note_id);
+        }
+    });
     m_watch = new NoteFileWatch(this);
     connect(m_watch, &NoteFileWatch::changed_outside, this, &EditorArea::on_changed_outside);
     connect(m_watch, &NoteFileWatch::deleted_outside, this, &EditorArea::on_deleted_outside);
 }
 
-EditorArea::~EditorArea() = default;
+EditorArea::~EditorArea()
+{
+    // The editor, a child, goes later and its document still reports
+    // changes while it is taken down.
+    disconnect(m_text_editor->document(), nullptr, this, nullptr);
+}
 
 void EditorArea::setup_ui()
 {
@@ -361,10 +378,41 @@ void EditorArea::clear()
     m_text_editor->setReadOnly(true);
 }
 
+void EditorArea::set_recovery_writer(std::shared_ptr<RecoveryWriter> writer)
+{
+    m_recovery = std::move(writer);
+    if (!m_recovery)
+        m_recovery_timer.stop();
+}
+
+void EditorArea::on_contents_changed()
+{
+    if (m_recovery && has_unsaved_changes())
+        m_recovery_timer.start();
+}
+
+// The copy is what a save would write, taken from the document here; the
+// writer's thread puts it on disk.
+void EditorArea::write_recovery()
+{
+    if (!m_recovery || !has_unsaved_changes())
+        return;
+    if (is_loading()) {
+        m_recovery_timer.start();
+        return;
+    }
+    m_recovery->write(m_fm->root_path(), *m_current_note_id, m_text_editor->to_markdown());
+}
+
 void EditorArea::follow_note_id(const QString &note_id)
 {
     if (!m_current_note_id || *m_current_note_id == note_id)
         return;
+    if (m_recovery) {
+        m_recovery->remove(m_fm->root_path(), *m_current_note_id);
+        if (has_unsaved_changes())
+            m_recovery_timer.start();
+    }
     m_current_note_id = note_id;
     m_text_editor->current_note_path = note_id;
     m_title_edit->setPlainText(without_md(note_id.section(QLatin1Char('/'), -1)));

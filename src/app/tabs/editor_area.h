@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class FileManager;
 class MarkdownHighlighter;
 class NoteEditor;
 class NoteFileWatch;
+class RecoveryWriter;
 class TitleEditor;
 
 // The pane that shows one note: its title above the note editor. Loads a
@@ -60,6 +63,12 @@ public:
     // The note was renamed or moved: later saves go to `note_id`.
     void follow_note_id(const QString &note_id);
 
+    // While the note holds unsaved edits, its text goes to `writer` once
+    // typing pauses for recovery_delay_ms; saving it, or undoing back to
+    // what is on disk, removes that copy. Null turns this off.
+    static constexpr int recovery_delay_ms = 2000;
+    void set_recovery_writer(std::shared_ptr<RecoveryWriter> writer);
+
     const std::optional<QString> &current_note_id() const { return m_current_note_id; }
     bool is_loading() const;
     // Whether the pane shows a note the user may edit (not a folder page,
@@ -94,6 +103,8 @@ private:
     };
 
     void setup_ui();
+    void on_contents_changed();
+    void write_recovery();
     void apply_pending_theme();
     void perform_load(quint64 load, const QString &note_id);
     void _start_rendering(const QString &text);
@@ -107,6 +118,8 @@ private:
     QString note_name() const;
 
     FileManager *m_fm;
+    std::shared_ptr<RecoveryWriter> m_recovery;
+    QTimer m_recovery_timer;
     std::optional<QString> m_current_note_id;
     TitleEditor *m_title_edit = nullptr;
     NoteEditor *m_text_editor = nullptr;

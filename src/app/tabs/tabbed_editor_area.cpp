@@ -58,9 +58,17 @@ QString TabbedEditorArea::title_for(const QString &note_id)
     return tab_text(note_id.section(QLatin1Char('/'), -1));
 }
 
+void TabbedEditorArea::set_recovery_writer(std::shared_ptr<RecoveryWriter> writer)
+{
+    m_recovery = std::move(writer);
+    for (int i = 0; i < count(); ++i)
+        editor_at(i)->set_recovery_writer(m_recovery);
+}
+
 EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString &note_id)
 {
     auto *pane = new EditorArea(m_fm, m_tab_widget);
+    pane->set_recovery_writer(m_recovery);
     pane->setProperty(recorded_id_property, note_id);
     if (!m_theme.isEmpty())
         pane->switch_theme(m_theme, m_theme_text_color, m_theme_global_bg);

@@ -4,11 +4,13 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class FileManager;
 class NoteEditor;
 class QPushButton;
+class RecoveryWriter;
 class QTabWidget;
 class TitleEditor;
 
@@ -66,6 +68,9 @@ public:
 
     QTabWidget *tab_widget() const { return m_tab_widget; }
 
+    // Every tab, present and future, keeps its unsaved edits through `writer`.
+    void set_recovery_writer(std::shared_ptr<RecoveryWriter> writer);
+
 Q_SIGNALS:
     void status_message(const QString &text, int timeout);
     // The editor of some tab went into or out of read-only mode.
@@ -77,6 +82,7 @@ private:
     void set_tab(int index, const QString &text, const QString &note_id);
 
     FileManager *m_fm;
+    std::shared_ptr<RecoveryWriter> m_recovery;
     QTabWidget *m_tab_widget = nullptr;
     std::optional<QString> m_theme_text_color;
     std::optional<QString> m_theme_global_bg;

@@ -10,6 +10,7 @@
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "storage/recovery_writer.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
@@ -132,6 +133,11 @@ void MainWindow::build_ui()
     bar->add_search_widget(m_parts.search_manager->get_widget());
 
     TabbedEditorArea *tabs = m_parts.tabbed_editor;
+    // Unsaved edits are kept outside the vault against a crash; copies a
+    // month old are of no more use to anyone.
+    const RecoveryStore recoveries;
+    recoveries.remove_older_than(QDateTime::currentDateTime().addDays(-recovery_days_kept));
+    tabs->set_recovery_writer(std::make_shared<RecoveryWriter>(recoveries));
     connect(sidebar, &Sidebar::note_id_changed, tabs, &TabbedEditorArea::follow_note_id);
     connect(tabs, &TabbedEditorArea::status_message, m_actions, &UiActionsMixin::on_editor_status);
     connect(tabs->tab_widget(), &QTabWidget::currentChanged, this, &MainWindow::on_tab_switched);

@@ -30,6 +30,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    static constexpr int recovery_days_kept = 30;
+
     // Whether the window gets a tray icon: when the system offers a tray, or never.
     enum class Tray { FromSystem, None };
 
