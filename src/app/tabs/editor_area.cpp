@@ -56,10 +56,8 @@ EditorArea::EditorArea(FileManager *file_manager, QWidget *parent)
     connect(&m_recovery_timer, &QTimer::timeout, this, &EditorArea::write_recovery);
     connect(m_text_editor->document(), &QTextDocument::contentsChanged, this, &EditorArea::on_contents_changed);
     connect(m_text_editor->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
-        if (!modified && m_recovery && m_current_note_id) {
-            m_recovery_timer.stop();
-            m_recovery->remove(m_fm->root_path(), *m_current_note_id);
-        }
+        if (!modified)
+            drop_recovery();
     });
     m_watch = new NoteFileWatch(this);
     connect(m_watch, &NoteFileWatch::changed_outside, this, &EditorArea::on_changed_outside);
@@ -157,6 +155,11 @@ void EditorArea::load_note(const QString &note_id, bool is_folder, const QString
     ++m_load;
     m_watch->stop();
     m_pending_chunks.clear();
+    // Edits that never reached the file keep their recovery copy: the pane
+    // lets go of it instead of removing it with the text it replaces.
+    m_recovery_timer.stop();
+    m_recovery_owned.reset();
+    m_recovered_text.reset();
     m_unreadable = false;
     m_changed_outside = false;
     if (is_folder) {
@@ -207,7 +210,7 @@ void EditorArea::perform_load(quint64 load, const QString &note_id)
         return;
     }
     m_watch->watch(m_fm, note_id, read.text);
-    QString text = read.text;
+    QString text = m_recovered_text ? *m_recovered_text : read.text;
     text.remove(QChar::ObjectReplacementCharacter);
     log_line(QStringLiteral("DEBUG: No images to preload or list empty. Starting rendering directly."));
     _start_rendering(text);
@@ -270,9 +273,17 @@ void EditorArea::_finish_loading()
         m_restore_view.reset();
         Q_EMIT status_message(QStringLiteral("«%1» cambió fuera de Nodra y se volvió a cargar.").arg(note_name()),
                               5000);
+    } else if (m_recovered_text && !m_unreadable) {
+        m_text_editor->document()->setModified(true);
+        m_recovery_owned = m_current_note_id;
+        Q_EMIT status_message(
+            QStringLiteral("Se recuperaron los cambios sin guardar de «%1». Guárdala para conservarlos.")
+                .arg(note_name()),
+            8000);
     } else if (!m_unreadable) {
         Q_EMIT status_message(QStringLiteral("Nota cargada (completa)."), 2000);
     }
+    m_recovered_text.reset();
     log_line(QStringLiteral("DEBUG: Loading finished. Emitting note_loaded(True)"));
     Q_EMIT note_loaded(true);
 }
@@ -385,6 +396,20 @@ void EditorArea::set_recovery_writer(std::shared_ptr<RecoveryWriter> writer)
         m_recovery_timer.stop();
 }
 
+void EditorArea::drop_recovery()
+{
+    m_recovery_timer.stop();
+    if (m_recovery && m_recovery_owned)
+        m_recovery->remove(m_fm->root_path(), *m_recovery_owned);
+    m_recovery_owned.reset();
+}
+
+void EditorArea::load_recovered(const QString &note_id, const QString &title, const QString &text)
+{
+    load_note(note_id, false, title);
+    m_recovered_text = text;
+}
+
 void EditorArea::on_contents_changed()
 {
     if (m_recovery && has_unsaved_changes())
@@ -401,6 +426,7 @@ void EditorArea::write_recovery()
         m_recovery_timer.start();
         return;
     }
+    m_recovery_owned = m_current_note_id;
     m_recovery->write(m_fm->root_path(), *m_current_note_id, m_text_editor->to_markdown());
 }
 
@@ -408,8 +434,8 @@ void EditorArea::follow_note_id(const QString &note_id)
 {
     if (!m_current_note_id || *m_current_note_id == note_id)
         return;
-    if (m_recovery) {
-        m_recovery->remove(m_fm->root_path(), *m_current_note_id);
+    if (m_recovery_owned == m_current_note_id) {
+        drop_recovery();
         if (has_unsaved_changes())
             m_recovery_timer.start();
     }

@@ -68,6 +68,11 @@ public:
     // what is on disk, removes that copy. Null turns this off.
     static constexpr int recovery_delay_ms = 2000;
     void set_recovery_writer(std::shared_ptr<RecoveryWriter> writer);
+    // Opens `note_id` showing `text`, kept from a session that ended
+    // without saving it, instead of the file: as unsaved edits, so the user
+    // decides whether to save. A note deleted since then is created only
+    // when saved.
+    void load_recovered(const QString &note_id, const QString &title, const QString &text);
 
     const std::optional<QString> &current_note_id() const { return m_current_note_id; }
     bool is_loading() const;
@@ -105,6 +110,7 @@ private:
     void setup_ui();
     void on_contents_changed();
     void write_recovery();
+    void drop_recovery();
     void apply_pending_theme();
     void perform_load(quint64 load, const QString &note_id);
     void _start_rendering(const QString &text);
@@ -120,6 +126,10 @@ private:
     FileManager *m_fm;
     std::shared_ptr<RecoveryWriter> m_recovery;
     QTimer m_recovery_timer;
+    // The note whose recovery copy this pane wrote or took over: the only
+    // one it may remove.
+    std::optional<QString> m_recovery_owned;
+    std::optional<QString> m_recovered_text; // shown instead of the file by the load under way
     std::optional<QString> m_current_note_id;
     TitleEditor *m_title_edit = nullptr;
     NoteEditor *m_text_editor = nullptr;

@@ -4,6 +4,7 @@
 #include "base/asset_paths.h"
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
+#include "dialogs/recovery_dialog.h"
 #include "editor/image_cache.h"
 #include "editor/note_editor.h"
 #include "sidebar/search_manager.h"
@@ -66,6 +67,8 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     setWindowIcon(QIcon(asset_path(QStringLiteral("logo.png"))));
 
     connect(m_state, &UiStateMixin::ready, this, &MainWindow::ready);
+    // After the vault's first note is shown, so the offer stands over the window.
+    connect(this, &MainWindow::ready, this, &MainWindow::offer_recovery, Qt::QueuedConnection);
     connect(m_theme, &UiThemeMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_actions, &UiActionsMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_export, &UiExportMixin::status_message, statusBar(), &QStatusBar::showMessage);
@@ -167,6 +170,43 @@ void MainWindow::build_ui()
     m_export->set_sidebar(sidebar);
     m_state->set_widgets(sidebar, tabs);
     m_state->restore_state();
+}
+
+void MainWindow::offer_recovery()
+{
+    if (!m_fm)
+        return;
+    const RecoveryStore store;
+    QList<RecoveryStore::Entry> offered;
+    QStringList names;
+    for (const RecoveryStore::Entry &entry : store.entries_for(m_fm->root_path())) {
+        // A copy of what the file holds anyway recovers nothing.
+        const std::optional<QString> on_disk = m_fm->read_note(entry.note_id);
+        if (on_disk && *on_disk == entry.text) {
+            QFile::remove(entry.file);
+            continue;
+        }
+        offered << entry;
+        names << TabbedEditorArea::title_for(entry.note_id);
+    }
+    if (offered.isEmpty())
+        return;
+    switch (RecoveryDialog::ask(this, names)) {
+    case RecoveryDialog::Choice::Recover:
+        for (const RecoveryStore::Entry &entry : std::as_const(offered)) {
+            const QString title = TabbedEditorArea::title_for(entry.note_id);
+            EditorArea *pane = m_parts.tabbed_editor->create_new_tab(title, entry.note_id);
+            pane->load_recovered(entry.note_id, title, entry.text);
+        }
+        m_parts.tabbed_editor->tab_widget()->setCurrentIndex(m_parts.tabbed_editor->count() - 1);
+        break;
+    case RecoveryDialog::Choice::Discard:
+        for (const RecoveryStore::Entry &entry : std::as_const(offered))
+            QFile::remove(entry.file);
+        break;
+    case RecoveryDialog::Choice::Later:
+        break;
+    }
 }
 
 bool MainWindow::save_all_tabs()

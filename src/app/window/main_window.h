@@ -69,6 +69,8 @@ public:
     FormatToolbar *editor_toolbar() const { return m_parts.editor_toolbar; }
     // Saves every tab's edits; false when some could not be saved.
     bool save_all_tabs();
+    // Offers the unsaved edits that a session of this vault left behind.
+    void offer_recovery();
     UiActionsMixin *actions() const { return m_actions; }
     UiExportMixin *exports() const { return m_export; }
     UiBackupMixin *backups() const { return m_backup; }
