@@ -104,7 +104,9 @@ QList<RecoveryStore::Entry> RecoveryStore::entries_for(const QString &vault_path
         if (entry && entry->vault_path == vault && file.filePath() == file_for(vault, entry->note_id))
             entries.append(std::move(*entry));
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.time < b.time; });
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.time != b.time ? a.time < b.time : a.note_id < b.note_id;
+    });
     return entries;
 }
 

@@ -34,7 +34,7 @@ public:
     bool write(const QString &vault_path, const QString &note_id, const QString &text, const QDateTime &time,
                QString &error) const;
     void remove(const QString &vault_path, const QString &note_id) const;
-    // The recoveries of one vault, oldest first.
+    // The recoveries of one vault, oldest first (by note id at the same time).
     QList<Entry> entries_for(const QString &vault_path) const;
     // Removes recoveries last written before `limit`, whatever their vault.
     void remove_older_than(const QDateTime &limit) const;
