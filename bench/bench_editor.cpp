@@ -51,6 +51,7 @@ namespace {
 
 constexpr int chunk_size = 10000;
 constexpr double frame_budget_ms = 16.0;
+constexpr double recovery_copy_budget_ms = 50.0;
 constexpr double repaint_budget_ms = 8.0;
 constexpr double start_ratio_budget = 1.2; // typing at the start, against the reference
 constexpr double line_ratio_budget = 1.2; // a line change, against typing at the start
@@ -457,6 +458,18 @@ bool typing_report(NoteEditor &editor, ReferenceEdit &reference, double megabyte
         row(label, ms(change.total_ms, 1), "-", budget.constData());
         row("  moveCursor (re-highlights, their layout)", ms(change.move_ms, 1), "-");
     }
+    // A pause in typing takes the note's text for its recovery copy on the
+    // GUI thread; the writing happens elsewhere. Reference: the plain text.
+    std::vector<double> copies;
+    std::vector<double> plain_copies;
+    for (int round = 0; round < 5; ++round) {
+        copies.push_back(time_ms([&] { (void)editor.to_markdown(); }));
+        plain_copies.push_back(time_ms([&] { (void)reference.toPlainText(); }));
+    }
+    const double copy_ms = median(copies);
+    ok = ok && copy_ms <= recovery_copy_budget_ms;
+    row("text taken for the recovery copy (median of 5)", ms(copy_ms, 1), ms(median(plain_copies), 1),
+        within(copy_ms, recovery_copy_budget_ms).constData());
     return ok;
 }
 
