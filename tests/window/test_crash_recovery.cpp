@@ -101,6 +101,7 @@ void TestCrashRecovery::recoversAfterKill()
     QTRY_VERIFY(!pane->is_loading());
     QTRY_COMPARE(pane->text_editor()->to_markdown(), QStringLiteral("uno y dos, escrito antes del fallo"));
     QVERIFY(pane->has_unsaved_changes());
+    QCOMPARE(tabs->count(), 1); // the note already open took the text in its own tab
     QCOMPARE(VaultFixture::read_file(vault.path(QStringLiteral("a.md"))), QByteArray("uno"));
 
     // Saving keeps the text and lets the copy go.

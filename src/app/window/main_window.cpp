@@ -194,11 +194,19 @@ void MainWindow::offer_recovery()
     switch (RecoveryDialog::ask(this, names)) {
     case RecoveryDialog::Choice::Recover:
         for (const RecoveryStore::Entry &entry : std::as_const(offered)) {
+            // A note already open takes its text in its own tab: two tabs
+            // on one note would save over each other.
+            TabbedEditorArea *tabs = m_parts.tabbed_editor;
+            int index = -1;
+            for (int i = 0; i < tabs->count() && index < 0; ++i) {
+                if (tabs->note_id_at(i) == entry.note_id && !tabs->editor_at(i)->has_unsaved_changes())
+                    index = i;
+            }
             const QString title = TabbedEditorArea::title_for(entry.note_id);
-            EditorArea *pane = m_parts.tabbed_editor->create_new_tab(title, entry.note_id);
+            EditorArea *pane = index >= 0 ? tabs->editor_at(index) : tabs->create_new_tab(title, entry.note_id);
             pane->load_recovered(entry.note_id, title, entry.text);
+            tabs->tab_widget()->setCurrentWidget(pane);
         }
-        m_parts.tabbed_editor->tab_widget()->setCurrentIndex(m_parts.tabbed_editor->count() - 1);
         break;
     case RecoveryDialog::Choice::Discard:
         for (const RecoveryStore::Entry &entry : std::as_const(offered))
