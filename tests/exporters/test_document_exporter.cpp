@@ -4,6 +4,7 @@
 
 #include "support/cout_capture.h"
 #include "support/file_size_limit.h"
+#include "support/python_docx.h"
 #include "support/vault_fixture.h"
 
 #include <QImage>
@@ -38,14 +39,7 @@ for p in d.paragraphs:
         parts.append('centrado')
     print('|'.join(parts))
 )py");
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, docx});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {QStringLiteral("<python-docx failed: %1>").arg(QString::fromUtf8(process.readAllStandardError()))};
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ::read_with_python_docx(script, docx);
 }
 
 QByteArray unzip(const QStringList &arguments)

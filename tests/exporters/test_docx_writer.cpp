@@ -2,6 +2,7 @@
 #include "exporters/export_error.h"
 
 #include "support/file_size_limit.h"
+#include "support/python_docx.h"
 #include "support/vault_fixture.h"
 
 #include <QImage>
@@ -12,21 +13,6 @@
 #include <optional>
 
 namespace {
-
-// Reads the document with python-docx, a reader written from Word's format
-// and not from this program. The Debian package installs it for the system
-// interpreter, which a python3 earlier in PATH may not be.
-QStringList read_with_python_docx(const QString &script, const QString &docx)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, docx});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {QStringLiteral("<python-docx failed: %1>").arg(QString::fromUtf8(process.readAllStandardError()))};
-    return QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 // One line per paragraph: style, text (tab and line break written \t and
 // \n), then the size of each picture in it (EMU).

@@ -1,4 +1,5 @@
 #include "support/cout_capture.h"
+#include "support/disk_snapshot.h"
 #include "support/file_size_limit.h"
 #include "support/scoped_env.h"
 
@@ -207,22 +208,6 @@ QStringList sorted(QStringList names)
 {
     names.sort();
     return names;
-}
-
-// Every path below `folder`, hidden ones included, with its size: two
-// snapshots that compare equal mean nothing was added, removed or changed
-// in length.
-QStringList snapshot(const QString &folder)
-{
-    QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        paths << QStringLiteral("%1 (%2)").arg(path.mid(folder.size()), QString::number(it.fileInfo().size()));
-    }
-    paths.sort();
-    return paths;
 }
 
 QByteArray read_file(const QString &path)

@@ -1,3 +1,4 @@
+#include "support/disk_snapshot.h"
 #include "support/scoped_env.h"
 
 #include "storage/password_zip.h"
@@ -55,19 +56,6 @@ void write_file(const QString &path, const QByteArray &bytes, QFile::Permissions
     file.close();
     if (permissions)
         QVERIFY(file.setPermissions(permissions));
-}
-
-QStringList snapshot(const QString &folder)
-{
-    QStringList paths;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        paths << QStringLiteral("%1 (%2)").arg(path.mid(folder.size()), QString::number(it.fileInfo().size()));
-    }
-    paths.sort();
-    return paths;
 }
 
 const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
