@@ -13,6 +13,7 @@ packages=(
     qt6-svg-dev
     libqt6svg6
     qt6-image-formats-plugins
+    qt6-translations-l10n
     libgl1-mesa-dev
     nlohmann-json3-dev
     libcmark-gfm-dev

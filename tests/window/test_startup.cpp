@@ -6,6 +6,12 @@
 #include "support/scoped_env.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 
@@ -21,6 +27,7 @@ class TestStartup : public QObject
 private Q_SLOTS:
     void cancelledFirstRunEndsWithZero();
     void draftChoiceOpensTheWindow();
+    void qtsOwnWindowsSpeakSpanish();
 };
 
 namespace {
@@ -91,6 +98,37 @@ void TestStartup::draftChoiceOpensTheWindow()
     QCOMPARE(QSettings().value(QStringLiteral("last_vault_path"), QString()).toString(), QString());
     QVERIFY(out.text().contains(QLatin1String("DEBUG: No notes found in vault. Ready immediately.")));
     QVERIFY(QApplication::quitOnLastWindowClosed());
+}
+
+void TestStartup::qtsOwnWindowsSpeakSpanish()
+{
+    StartupSequence::install_spanish_qt_texts(*qApp);
+
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            entries << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    }
+    QCOMPARE(entries.join(QLatin1String(", ")),
+             QStringLiteral("Deshacer, Rehacer, Cortar, Copiar, Pegar, Borrar, Seleccionar todo"));
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList buttons;
+    for (const QAbstractButton *button : dialog.findChild<QDialogButtonBox *>()->buttons())
+        buttons << button->text().remove(QLatin1Char('&'));
+    buttons.sort();
+    QStringList labels;
+    for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+        if (!label->text().isEmpty())
+            labels << label->text().remove(QLatin1Char('&'));
+    }
+    labels.sort();
+    QCOMPARE(buttons.join(QLatin1String(", ")) + QLatin1String(" | ") + labels.join(QLatin1String(", ")),
+             QStringLiteral("Cancelar, Guardar | Ficheros de tipo:, Nombre de fichero:, Ver en:"));
 }
 
 QTEST_MAIN(TestStartup)

@@ -13,8 +13,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QTranslator>
 
 StartupSequence::StartupSequence() = default;
 
@@ -29,6 +32,23 @@ void StartupSequence::configure_application(QApplication &app)
     if (QFileInfo::exists(logo))
         app.setWindowIcon(QIcon(logo));
     app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    install_spanish_qt_texts(app);
+}
+
+void StartupSequence::install_spanish_qt_texts(QApplication &app)
+{
+    // Qt's own windows (file dialogs, the text fields' context menus, standard
+    // buttons) would otherwise speak English in a Spanish program, whatever
+    // the desktop's language.
+    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+    QLocale::setDefault(spanish);
+    auto translator = std::make_unique<QTranslator>(&app);
+    if (!translator->load(spanish, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        log_line(QStringLiteral("No se encontraron las traducciones de Qt; sus diálogos quedan en inglés."));
+        return;
+    }
+    QCoreApplication::installTranslator(translator.release());
 }
 
 void StartupSequence::start()

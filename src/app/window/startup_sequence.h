@@ -24,6 +24,8 @@ public:
 
     // Names, desktop file, icon and style of the application object.
     static void configure_application(QApplication &app);
+    // Qt's own texts in Spanish; the translator is owned by `app`.
+    static void install_spanish_qt_texts(QApplication &app);
 
     // Shows the splash and schedules the warm-up; the event loop does the rest.
     void start();
