@@ -2,6 +2,7 @@
 #include "exporters/pdf_exporter.h"
 #include "storage/file_manager.h"
 
+#include "support/contrast.h"
 #include "support/cout_capture.h"
 #include "support/run_tool.h"
 #include "support/vault_fixture.h"
@@ -9,8 +10,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QtTest>
-
-#include <cmath>
 
 class TestPdfExporter : public QObject
 {
@@ -153,17 +152,13 @@ void TestPdfExporter::printColoursWhateverTheTheme()
     // Every line printed (title, text, heading, list, code, link, footer)
     // stands out from the light page, whatever the theme's editor colours:
     // the contrast of its darkest pixel, as WCAG measures contrast.
-    const auto luminance = [](const QColor &c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
     QList<double> line_contrast;
     bool in_line = false;
     for (int y = 0; y < page.height(); ++y) {
         double darkest = 1;
         for (int x = 0; x < page.width(); ++x)
-            darkest = std::min(darkest, luminance(page.pixelColor(x, y)));
-        const double contrast = (luminance(background) + 0.05) / (darkest + 0.05);
+            darkest = std::min(darkest, wcag_luminance(page.pixelColor(x, y)));
+        const double contrast = (wcag_luminance(background) + 0.05) / (darkest + 0.05);
         const bool inked = contrast > 1.3;
         if (inked && !in_line)
             line_contrast.append(contrast);

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "support/contrast.h"
 #include "support/parse_warnings.h"
 
 #include <functional>
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void emptyCustomColoursCountAsAbsent();
     void customPaletteColours();
     void darkThemes();
+    void disabledTextFades();
     void syntaxColours();
     void editorBackground();
     void editorBackgroundStopsAtTheTitle();
@@ -130,7 +132,33 @@ void TestThemes::customPaletteColours()
         QCOMPARE(custom.color(role), plain.color(role));
     // Every colour group gets the value, so inactive and disabled widgets keep the theme.
     QCOMPARE(custom.color(QPalette::Disabled, QPalette::Window), QColor(0, 0, 0));
+    QCOMPARE(custom.color(QPalette::Disabled, QPalette::Base), plain.color(QPalette::Base));
     QCOMPARE(custom.color(QPalette::Inactive, QPalette::Text), QColor(255, 255, 255));
+}
+
+void TestThemes::disabledTextFades()
+{
+    // Disabled text stays legible but is told apart at a glance, in every
+    // theme and with the user's own colours.
+    QList<QPalette> palettes;
+    for (const QString &theme : all_themes)
+        palettes << ThemeManager::get_palette(theme);
+    palettes << ThemeManager::get_palette(QStringLiteral("Light"), QStringLiteral("#fdf6e3"),
+                                          QStringLiteral("#000000"));
+    for (const QPalette &palette : std::as_const(palettes)) {
+        for (const auto &[text, background] :
+             {std::pair{QPalette::WindowText, QPalette::Window}, std::pair{QPalette::ButtonText, QPalette::Button},
+              std::pair{QPalette::Text, QPalette::Base}}) {
+            const double active = wcag_contrast(palette.color(QPalette::Active, text), palette.color(background));
+            const double disabled = wcag_contrast(palette.color(QPalette::Disabled, text), palette.color(background));
+            QVERIFY2(disabled >= 2.0 && disabled <= active * 0.6,
+                     qPrintable(QStringLiteral("%1 on %2: active %3, disabled %4")
+                                    .arg(palette.color(text).name(), palette.color(background).name())
+                                    .arg(active)
+                                    .arg(disabled)));
+            QCOMPARE(palette.color(QPalette::Inactive, text), palette.color(QPalette::Active, text));
+        }
+    }
 }
 
 void TestThemes::darkThemes()

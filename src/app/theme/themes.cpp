@@ -161,6 +161,18 @@ QPalette ThemeManager::get_palette(const QString &theme, const QString &global_b
     set(QPalette::Link, QColor(pal_link[t]));
     set(QPalette::Highlight, QColor(accent_strong[t]));
     set(QPalette::HighlightedText, QColor(pal_hl_text[t]));
+    // With every group alike, a disabled menu entry or button looked exactly
+    // like one that works; its text fades halfway into what it stands on.
+    const auto dim = [&palette](QPalette::ColorRole role, QPalette::ColorRole background) {
+        const QColor a = palette.color(QPalette::Active, role);
+        const QColor b = palette.color(QPalette::Active, background);
+        palette.setColor(
+            QPalette::Disabled, role,
+            QColor::fromRgbF((a.redF() + b.redF()) / 2, (a.greenF() + b.greenF()) / 2, (a.blueF() + b.blueF()) / 2));
+    };
+    dim(QPalette::WindowText, QPalette::Window);
+    dim(QPalette::ButtonText, QPalette::Button);
+    dim(QPalette::Text, QPalette::Base);
     return palette;
 }
 
