@@ -53,7 +53,8 @@ QByteArray content_of(const QString &relative)
 class Vault
 {
 public:
-    explicit Vault(const QStringList &layout)
+    explicit Vault(const QStringList &layout, const QString &name = QStringLiteral("Notas"))
+        : m_name(name)
     {
         QDir().mkpath(root());
         for (const QString &item : layout)
@@ -62,7 +63,7 @@ public:
     }
 
     bool valid() const { return m_dir.isValid(); }
-    QString root() const { return m_dir.path() + QStringLiteral("/Notas"); }
+    QString root() const { return m_dir.path() + QLatin1Char('/') + m_name; }
     QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
     // Beside the vault: "salida/respaldo.zip"; "Notas/x" lies inside it.
     QString outside(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
@@ -117,6 +118,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_name;
 };
 
 struct Unpacked
@@ -255,6 +257,8 @@ private Q_SLOTS:
 
     void entries_data();
     void entries();
+    void vaultNameLikeAnOption_data();
+    void vaultNameLikeAnOption();
 
     void metadata_data();
     void metadata();
@@ -349,6 +353,59 @@ void TestBackupManager::entries()
                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : beside)
         QVERIFY2(!name.startsWith(QLatin1String(".nodra")), qPrintable(name));
+}
+
+void TestBackupManager::vaultNameLikeAnOption_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("vault_name");
+    QTest::newRow("robustness: plain ZIP of a vault named like an option") << "zip"
+                                                                           << ""
+                                                                           << "-P";
+    QTest::newRow("robustness: tar.gz of a vault named like an option") << "tar"
+                                                                        << ""
+                                                                        << "--help";
+    QTest::newRow("robustness: password ZIP of a vault named like a password option") << "zip"
+                                                                                      << "secreto"
+                                                                                      << "-P";
+    QTest::newRow("robustness: password ZIP of a vault named like the help") << "zip"
+                                                                             << "secreto"
+                                                                             << "--help";
+    QTest::newRow("robustness: password ZIP of a vault named as a dash") << "zip"
+                                                                         << "secreto"
+                                                                         << "-";
+}
+
+void TestBackupManager::vaultNameLikeAnOption()
+{
+    // The vault's name reaches zip as an argument; it must stay a name.
+    QFETCH(QString, format);
+    QFETCH(QString, password);
+    QFETCH(QString, vault_name);
+    Vault vault({"a.md", ".obsidian/app.json"}, vault_name);
+    QVERIFY(vault.valid());
+    const QString output_path = vault.outside(format == QLatin1String("tar") ? QStringLiteral("respaldo.tar.gz")
+                                                                             : QStringLiteral("respaldo.zip"));
+
+    const BackupManager::Result result = BackupManager(vault.root()).create_backup(output_path, format, password);
+
+    QCOMPARE(result.message, success_message(password, output_path));
+    QStringList expected{vault_name + QStringLiteral("/a.md")};
+    if (password.isEmpty())
+        expected << vault_name + QStringLiteral("/.obsidian/app.json");
+    if (!password.isEmpty() || format == QLatin1String("tar"))
+        expected << vault_name + QLatin1Char('/');
+    if (format == QLatin1String("tar"))
+        expected << vault_name + QStringLiteral("/.obsidian/");
+    QCOMPARE(sorted(archive_names(format, output_path)), sorted(expected));
+    if (!password.isEmpty()) {
+        const Run content = run(
+            QStringLiteral("unzip"),
+            {QStringLiteral("-P"), password, QStringLiteral("-p"), output_path, vault_name + QStringLiteral("/a.md")});
+        QCOMPARE(content.code, 0);
+        QCOMPARE(content.output, read_file(vault.path(QStringLiteral("a.md"))));
+    }
 }
 
 // clang-format off

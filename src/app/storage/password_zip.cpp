@@ -363,8 +363,14 @@ PasswordZip::Result PasswordZip::write(const Request &request, const QString &pa
     Launch launch;
     launch.program = QFile::encodeName(request.program).toStdString();
     launch.working_folder = QFile::encodeName(request.working_folder).toStdString();
+    // zip would read a folder named "-P" or "--help" as an option, and "-"
+    // as standard input; "./" keeps it a name, and zip drops that prefix from
+    // the names it stores, so the archive and the exclusions are the same.
+    const QString folder_argument = request.folder_name.startsWith(QLatin1Char('-'))
+        ? QStringLiteral("./") + request.folder_name
+        : request.folder_name;
     launch.arguments = {"zip", "-r", "-e", QFile::encodeName(archive).toStdString(),
-                        QFile::encodeName(request.folder_name).toStdString()};
+                        QFile::encodeName(folder_argument).toStdString()};
     if (!excluded.isEmpty()) {
         launch.arguments.emplace_back("-x");
         for (const QString &pattern : std::as_const(excluded))
