@@ -1,14 +1,12 @@
 #pragma once
 
+#include "window/command_runner.h"
+
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class QWidget;
 
@@ -26,15 +24,14 @@ public:
     ~UiBackupMixin() override;
 
     void show_backup_dialog();
-    bool is_running() const { return m_worker != nullptr; }
+    bool is_running() const { return m_runner->is_running(); }
 
     // "Backup_Nodra_20261217_093005.zip" for a backup started at that time.
     static QString default_file_name(const QDateTime &now, const QString &format);
 
     // The file chosen in a save dialog, or an empty string; replaceable so
     // tests need no real file dialog.
-    std::function<QString(QWidget *parent, const QString &caption, const QString &start, const QString &filter)>
-        choose_save_file;
+    CommandRunner::SaveFileChooser choose_save_file = CommandRunner::system_save_file_chooser();
 
 Q_SIGNALS:
     // A notice for the status bar and how long to show it, in milliseconds.
@@ -47,6 +44,5 @@ private:
 
     QWidget *m_window;
     std::function<QString()> m_vault_root;
-    QPointer<QThread> m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    CommandRunner *m_runner;
 };

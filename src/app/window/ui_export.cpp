@@ -3,7 +3,6 @@
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_info.h"
 #include "dialogs/modern_selection.h"
-#include "dialogs/progress_dialog.h"
 #include "exporters/document_exporter.h"
 #include "exporters/export_error.h"
 #include "exporters/multi_pdf_exporter.h"
@@ -13,22 +12,12 @@
 #include "storage/file_manager.h"
 
 #include <QDir>
-#include <QFileDialog>
-#include <QProgressDialog>
-#include <QThread>
 
-#include <atomic>
 #include <exception>
 
 namespace {
 
 const QString export_theme = QStringLiteral("Light");
-
-QProgressDialog *make_progress(QWidget *window, const QString &label, int maximum, bool cancellable)
-{
-    return show_progress_dialog(window, QStringLiteral("Exportando"), QStringLiteral("Progreso de la exportación"),
-                                label, maximum, cancellable);
-}
 
 QString without_extension(const QString &name)
 {
@@ -38,32 +27,19 @@ QString without_extension(const QString &name)
 
 } // namespace
 
-// What the multi-note export's thread hands back to the window.
-struct MultiExportState
-{
-    std::atomic<bool> cancel = false;
-    MultiPDFExporter::Outcome outcome = MultiPDFExporter::Outcome::NothingToExport;
-    std::optional<QString> error;
-};
-
 UiExportMixin::UiExportMixin(QWidget *window, StoreSource store)
     : QObject(window)
     , m_window(window)
     , m_store(std::move(store))
+    , m_runner(new CommandRunner(window, this))
 {
-    choose_save_file = [](QWidget *parent, const QString &caption, const QString &start, const QString &filter) {
-        return QFileDialog::getSaveFileName(parent, caption, start, filter);
-    };
 }
 
-UiExportMixin::~UiExportMixin()
+UiExportMixin::~UiExportMixin() = default;
+
+CommandRunner::Dialog UiExportMixin::busy_dialog(const QString &label)
 {
-    // The window is closing: a multi-note export is told to stop, and no
-    // thread may outlive the objects it reports to.
-    if (m_cancel)
-        *m_cancel = true;
-    if (m_worker)
-        m_worker->wait();
+    return {QStringLiteral("Exportando"), QStringLiteral("Progreso de la exportación"), label};
 }
 
 void UiExportMixin::set_sidebar(Sidebar *sidebar)
@@ -123,21 +99,22 @@ void UiExportMixin::export_note_pdf(const QString &note_id)
     if (path.isEmpty())
         return;
 
-    QProgressDialog *dialog = make_progress(m_window, QStringLiteral("Exportando a PDF..."), 0, false);
-    auto *worker = new PDFExportWorker(title, *text, path, export_theme, fm, this);
-    m_worker = worker;
-    connect(worker, &PDFExportWorker::finished, this, [this, worker, dialog](bool success, const QString &result) {
-        dialog->close();
-        dialog->deleteLater();
-        if (success) {
-            ModernInfo::show(m_window, QStringLiteral("Éxito"),
-                             QStringLiteral("Nota exportada correctamente a:\n") + result);
-        } else {
-            ModernAlert::show(m_window, QStringLiteral("Error de Exportación"), result);
-        }
-        finish(worker);
+    // The worker reports through its own signal, which arrives before the
+    // thread's end.
+    auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
+    auto *worker = new PDFExportWorker(title, *text, path, export_theme, fm);
+    connect(worker, &PDFExportWorker::finished, this, [outcome](bool success, const QString &result) {
+        *outcome = {success, result};
     });
-    worker->start();
+    m_runner->run(busy_dialog(QStringLiteral("Exportando a PDF...")), worker, [this, outcome] {
+        if (outcome->first) {
+            ModernInfo::show(m_window, QStringLiteral("Éxito"),
+                             QStringLiteral("Nota exportada correctamente a:\n") + outcome->second);
+        } else {
+            ModernAlert::show(m_window, QStringLiteral("Error de Exportación"), outcome->second);
+        }
+        Q_EMIT export_done();
+    });
 }
 
 void UiExportMixin::export_multiple_pdf(const QList<QPair<QString, QString>> &selection)
@@ -159,64 +136,44 @@ void UiExportMixin::export_multiple_pdf(const QList<QPair<QString, QString>> &se
     QList<MultiPDFExporter::Note> notes;
     for (const auto &[note_id, title] : selection)
         notes.append({note_id, title});
-    auto state = std::make_shared<MultiExportState>();
-    m_cancel = std::shared_ptr<std::atomic<bool>>(state, &state->cancel);
-    QProgressDialog *dialog = make_progress(m_window, QStringLiteral("Exportando 1 de %1...").arg(count), count, true);
-    QPointer<QProgressDialog> shown = dialog;
-    connect(dialog, &QProgressDialog::canceled, this, [state, shown] {
-        state->cancel = true;
-        if (shown)
-            shown->setLabelText(QStringLiteral("Cancelando..."));
-    });
-
-    QThread *worker = QThread::create([this, state, fm, notes, path, shown] {
-        auto progress = [this, state, shown](int done, int total) {
-            QMetaObject::invokeMethod(
-                this,
-                [state, shown, done, total] {
-                    if (!shown || state->cancel)
-                        return;
-                    shown->setValue(done);
-                    if (done < total)
-                        shown->setLabelText(QStringLiteral("Exportando %1 de %2...").arg(done + 1).arg(total));
-                },
-                Qt::QueuedConnection);
-            return !state->cancel;
-        };
-        try {
-            state->outcome = MultiPDFExporter(fm).export_multiple(notes, path, export_theme, {}, progress);
-        } catch (const ExportError &error) {
-            state->error = error.message();
-        } catch (const std::exception &error) {
-            state->error = QString::fromLocal8Bit(error.what());
-        }
-    });
-    worker->setParent(this);
-    m_worker = worker;
-    connect(worker, &QThread::finished, this, [this, worker, dialog, state, count, path] {
-        dialog->close();
-        dialog->deleteLater();
-        if (state->error) {
-            ModernAlert::show(m_window, QStringLiteral("Error de Exportación Múltiple"), *state->error);
-        } else if (state->outcome == MultiPDFExporter::Outcome::Written) {
-            ModernInfo::show(m_window, QStringLiteral("Exportación Completada"),
-                             QStringLiteral("Se exportaron %1 notas a:\n%2").arg(count).arg(path));
-        } else if (state->outcome == MultiPDFExporter::Outcome::Cancelled) {
-            Q_EMIT status_message(QStringLiteral("Exportación cancelada: no se escribió ningún archivo."), 4000);
-        } else {
-            ModernAlert::show(m_window, QStringLiteral("Error"), QStringLiteral("No se pudo generar el archivo ZIP."));
-        }
-        finish(worker);
-    });
-    worker->start();
+    struct State
+    {
+        MultiPDFExporter::Outcome outcome = MultiPDFExporter::Outcome::NothingToExport;
+        std::optional<QString> error;
+    };
+    auto state = std::make_shared<State>();
+    CommandRunner::Dialog dialog = busy_dialog(QStringLiteral("Exportando 1 de %1...").arg(count));
+    dialog.maximum = count;
+    dialog.cancellable = true;
+    dialog.label_for = [](int done, int total) {
+        return done < total ? QStringLiteral("Exportando %1 de %2...").arg(done + 1).arg(total) : QString();
+    };
+    m_runner->run(
+        dialog,
+        [state, fm, notes, path](const CommandRunner::Progress &progress) {
+            try {
+                state->outcome = MultiPDFExporter(fm).export_multiple(notes, path, export_theme, {}, progress);
+            } catch (const ExportError &error) {
+                state->error = error.message();
+            } catch (const std::exception &error) {
+                state->error = QString::fromLocal8Bit(error.what());
+            }
+        },
+        [this, state, count, path] {
+            if (state->error) {
+                ModernAlert::show(m_window, QStringLiteral("Error de Exportación Múltiple"), *state->error);
+            } else if (state->outcome == MultiPDFExporter::Outcome::Written) {
+                ModernInfo::show(m_window, QStringLiteral("Exportación Completada"),
+                                 QStringLiteral("Se exportaron %1 notas a:\n%2").arg(count).arg(path));
+            } else if (state->outcome == MultiPDFExporter::Outcome::Cancelled) {
+                Q_EMIT status_message(QStringLiteral("Exportación cancelada: no se escribió ningún archivo."), 4000);
+            } else {
+                ModernAlert::show(m_window, QStringLiteral("Error"),
+                                  QStringLiteral("No se pudo generar el archivo ZIP."));
+            }
+            Q_EMIT export_done();
+        });
 }
-
-// What the document export's thread hands back to the window.
-struct DocumentExportState
-{
-    bool written = false;
-    std::optional<QString> error;
-};
 
 void UiExportMixin::export_note_doc(const QString &note_id, const QString &text)
 {
@@ -243,41 +200,34 @@ void UiExportMixin::export_note_doc(const QString &note_id, const QString &text)
     const std::shared_ptr<FileManager> fm = m_store();
     const QString root = fm ? fm->root_path() : QString();
 
-    QProgressDialog *dialog = make_progress(m_window, QStringLiteral("Exportando documento..."), 0, false);
-    auto state = std::make_shared<DocumentExportState>();
-    QThread *worker = QThread::create([state, fm, text, path, root, docx] {
-        try {
-            const DocumentExporter exporter(fm);
-            state->written = docx ? exporter.export_docx(text, path)
-                                  : exporter.export_odt(MarkdownRenderer::process_markdown_content(text), path, root);
-        } catch (const std::exception &error) {
-            state->error = QString::fromLocal8Bit(error.what());
-        }
-    });
-    worker->setParent(this);
-    m_worker = worker;
-    connect(worker, &QThread::finished, this, [this, worker, dialog, state, path] {
-        dialog->close();
-        dialog->deleteLater();
-        if (state->error) {
-            ModernAlert::show(m_window, QStringLiteral("Error"), *state->error);
-        } else if (state->written) {
-            ModernInfo::show(m_window, QStringLiteral("Éxito"),
-                             QStringLiteral("Documento exportado correctamente a:\n") + path);
-        } else {
-            ModernAlert::show(m_window, QStringLiteral("Error"),
-                              QStringLiteral("Ocurrió un error al exportar el documento."));
-        }
-        finish(worker);
-    });
-    worker->start();
-}
-
-void UiExportMixin::finish(QThread *worker)
-{
-    worker->wait();
-    worker->deleteLater();
-    m_worker = nullptr;
-    m_cancel.reset();
-    Q_EMIT export_done();
+    struct State
+    {
+        bool written = false;
+        std::optional<QString> error;
+    };
+    auto state = std::make_shared<State>();
+    m_runner->run(
+        busy_dialog(QStringLiteral("Exportando documento...")),
+        [state, fm, text, path, root, docx](const CommandRunner::Progress &) {
+            try {
+                const DocumentExporter exporter(fm);
+                state->written = docx
+                    ? exporter.export_docx(text, path)
+                    : exporter.export_odt(MarkdownRenderer::process_markdown_content(text), path, root);
+            } catch (const std::exception &error) {
+                state->error = QString::fromLocal8Bit(error.what());
+            }
+        },
+        [this, state, path] {
+            if (state->error) {
+                ModernAlert::show(m_window, QStringLiteral("Error"), *state->error);
+            } else if (state->written) {
+                ModernInfo::show(m_window, QStringLiteral("Éxito"),
+                                 QStringLiteral("Documento exportado correctamente a:\n") + path);
+            } else {
+                ModernAlert::show(m_window, QStringLiteral("Error"),
+                                  QStringLiteral("Ocurrió un error al exportar el documento."));
+            }
+            Q_EMIT export_done();
+        });
 }

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "window/command_runner.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
-#include <QThread>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 class FileManager;
-class QProgressDialog;
 class QWidget;
 class Sidebar;
 
@@ -39,12 +38,11 @@ public:
     // "Exportar Documento...": `text` (the tab's text as it would be saved,
     // unsaved edits included) as ODT or DOCX, on a worker thread.
     void export_note_doc(const QString &note_id, const QString &text);
-    bool is_exporting() const { return m_worker != nullptr; }
+    bool is_exporting() const { return m_runner->is_running(); }
 
     // The file chosen in a save dialog, or an empty string; replaceable so
     // tests need no real file dialog.
-    std::function<QString(QWidget *parent, const QString &caption, const QString &start, const QString &filter)>
-        choose_save_file;
+    CommandRunner::SaveFileChooser choose_save_file = CommandRunner::system_save_file_chooser();
 
     // The proposed file name for a note's PDF: its title without the
     // characters that file names should not carry.
@@ -60,11 +58,10 @@ private:
     // The chosen path with `extension` appended when it does not end in it, or empty.
     QString ask_output(const QString &caption, const QString &proposed, const QString &filter,
                        const QString &extension);
-    void finish(QThread *worker);
+    static CommandRunner::Dialog busy_dialog(const QString &label);
 
     QWidget *m_window;
     StoreSource m_store;
     QPointer<Sidebar> m_sidebar;
-    QPointer<QThread> m_worker; // the export running, if any
-    std::shared_ptr<std::atomic<bool>> m_cancel; // the running multi-note export's stop flag
+    CommandRunner *m_runner;
 };
