@@ -12,6 +12,7 @@
 #include "window/ui_backup.h"
 #include "window/ui_export.h"
 
+#include "bench_event_timing.h"
 #include "bench_note_writer.h"
 #include "bench_timing.h"
 #include "vault_generator.h"
@@ -44,40 +45,6 @@ namespace {
 constexpr double render_budget_ratio = 2.0;
 constexpr double pdf_budget_ms = 2000.0;
 constexpr double event_budget_ms = 16.0;
-
-// The longest event handled at the top level while `recording` is set.
-class TimingApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool recording = false;
-    double longest_ms = 0;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!recording || m_depth > 0) {
-            ++m_depth;
-            const bool result = QApplication::notify(receiver, event);
-            --m_depth;
-            return result;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        ++m_depth;
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        longest_ms = std::max(longest_ms, double(clock.nsecsElapsed()) / 1e6);
-        return result;
-    }
-
-private:
-    int m_depth = 0;
-};
-
-const char *verdict(bool ok)
-{
-    return ok ? "ok" : "OVER BUDGET";
-}
 
 bool write_file(const QString &path, const QString &text)
 {
@@ -136,7 +103,7 @@ void plain_qt_pdf(const QString &html, const QString &output)
 
 // Closes the result dialog an export shows at its end, and stops recording
 // first: the dialog's own event loop is not the export's.
-void close_result_dialogs(TimingApp &app, QObject *context)
+void close_result_dialogs(EventTimingApp &app, QObject *context)
 {
     auto *timer = new QTimer(context);
     QObject::connect(timer, &QTimer::timeout, context, [&app] {
@@ -161,7 +128,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    TimingApp app(argc, argv);
+    EventTimingApp app(argc, argv);
     QTemporaryDir work;
 
     // A 1 MB note to HTML.

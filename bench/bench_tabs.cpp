@@ -10,6 +10,7 @@
 #include "tabs/editor_area.h"
 #include "tabs/tabbed_editor_area.h"
 
+#include "bench_event_timing.h"
 #include "bench_note_writer.h"
 #include "bench_timing.h"
 
@@ -29,29 +30,6 @@
 #include <vector>
 
 namespace {
-
-// Reports events that take long while `recording` is set, to tell what a
-// pass of the event loop spends its time on.
-class TimingApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool recording = false;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!recording)
-            return QApplication::notify(receiver, event);
-        const int type = event->type();
-        QElapsedTimer clock;
-        clock.start();
-        const bool result = QApplication::notify(receiver, event);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (ms > 3)
-            std::printf("    event %d to %s: %.1f ms\n", type, receiver->metaObject()->className(), ms);
-        return result;
-    }
-};
 
 constexpr int chunk_size = EditorArea::chunk_size;
 constexpr double first_view_budget_ms = 50.0;
@@ -132,18 +110,14 @@ Load load_in_plain(QTextEdit &edit, const QString &text)
     return load;
 }
 
-const char *verdict(bool ok)
-{
-    return ok ? "ok" : "OVER BUDGET";
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimingApp app(argc, argv);
+    EventTimingApp app(argc, argv);
+    app.print_over_ms = 3;
     const double megabytes = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 5.0;
     const QString text = NoteWriter(20240611).write(qsizetype(megabytes * 1024 * 1024));
     QTemporaryDir vault;

@@ -11,6 +11,7 @@
 #include "tabs/tabbed_editor_area.h"
 #include "window/main_window.h"
 
+#include "bench_event_timing.h"
 #include "bench_note_writer.h"
 #include "bench_timing.h"
 #include "vault_generator.h"
@@ -33,50 +34,6 @@ namespace {
 constexpr double event_budget_ms = 16.0;
 constexpr double theme_budget_ms = 500.0;
 
-// Remembers the longest event handled at the top level (nested events are
-// part of the one that started them) while `recording` is set.
-class TimingApp : public QApplication
-{
-public:
-    using QApplication::QApplication;
-    bool recording = false;
-    double longest_ms = 0;
-    int longest_type = 0;
-    QByteArray longest_receiver;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!recording || m_depth > 0) {
-            ++m_depth;
-            const bool result = QApplication::notify(receiver, event);
-            --m_depth;
-            return result;
-        }
-        const int type = event->type();
-        const QByteArray name = receiver->metaObject()->className();
-        QElapsedTimer clock;
-        clock.start();
-        ++m_depth;
-        const bool result = QApplication::notify(receiver, event);
-        --m_depth;
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (ms > longest_ms) {
-            longest_ms = ms;
-            longest_type = type;
-            longest_receiver = name;
-        }
-        return result;
-    }
-
-private:
-    int m_depth = 0;
-};
-
-const char *verdict(bool ok)
-{
-    return ok ? "ok" : "OVER BUDGET";
-}
-
 void wait_loaded(EditorArea &pane)
 {
     QSignalSpy loaded(&pane, &EditorArea::note_loaded);
@@ -97,7 +54,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    TimingApp app(argc, argv);
+    EventTimingApp app(argc, argv);
 
     QTemporaryDir vault;
     generate_bench_vault(vault.path());
