@@ -21,6 +21,7 @@ packages=(
     libsource-highlight-dev
     libboost-regex-dev
     libarchive-dev
+    libxcb1-dev
     poppler-utils
     fonts-dejavu-core
     fonts-noto-color-emoji

@@ -1,6 +1,7 @@
 #include "dialogs/modern_dialog.h"
 
 #include "base/app_settings.h"
+#include "dialogs/window_translucency.h"
 
 #include "theme/style.h"
 #include "theme/themes.h"
@@ -38,7 +39,10 @@ ModernDialog::ModernDialog(const QString &title, const QString &message, QWidget
     , m_current_theme(AppSettings::theme())
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor the rounded corners and the shadow's margin would
+    // be black: the panel then fills a plain rectangular window.
+    const bool translucent = windows_can_be_translucent();
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
     // Without a title bar the window manager has no name to show or read out.
     setWindowTitle(title);
 
@@ -47,7 +51,11 @@ ModernDialog::ModernDialog(const QString &title, const QString &message, QWidget
     // The transparent margin leaves the drop shadow room to be drawn: the
     // window clips whatever a child paints outside it.
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(shadow_blur, shadow_blur - shadow_offset_y, shadow_blur, shadow_blur + shadow_offset_y);
+    if (translucent)
+        outer->setContentsMargins(shadow_blur, shadow_blur - shadow_offset_y, shadow_blur,
+                                  shadow_blur + shadow_offset_y);
+    else
+        outer->setContentsMargins(0, 0, 0, 0);
 
     m_container = new QFrame(this);
     m_container->setObjectName(QStringLiteral("ModernDialogPanel"));
@@ -57,18 +65,21 @@ ModernDialog::ModernDialog(const QString &title, const QString &message, QWidget
     m_container->setStyleSheet(QStringLiteral("QFrame {\n"
                                               "    background-color: %1;\n"
                                               "    border: 1px solid %2;\n"
-                                              "    border-radius: 14px;\n"
+                                              "    border-radius: %3px;\n"
                                               "}\n")
-                                   .arg(QLatin1String(look.panel_bg), QLatin1String(look.panel_border)));
+                                   .arg(QLatin1String(look.panel_bg), QLatin1String(look.panel_border))
+                                   .arg(translucent ? 14 : 0));
     // Keeps short questions from wrapping into a narrow column.
     m_container->setMinimumWidth(panel_min_width);
     outer->addWidget(m_container);
 
-    auto *shadow = new QGraphicsDropShadowEffect(m_container);
-    shadow->setBlurRadius(shadow_blur);
-    shadow->setColor(QColor(0, 0, 0, look.shadow_alpha));
-    shadow->setOffset(0, shadow_offset_y);
-    m_container->setGraphicsEffect(shadow);
+    if (translucent) {
+        auto *shadow = new QGraphicsDropShadowEffect(m_container);
+        shadow->setBlurRadius(shadow_blur);
+        shadow->setColor(QColor(0, 0, 0, look.shadow_alpha));
+        shadow->setOffset(0, shadow_offset_y);
+        m_container->setGraphicsEffect(shadow);
+    }
 
     m_content_layout = new QVBoxLayout(m_container);
     m_content_layout->setContentsMargins(24, 24, 24, 24);

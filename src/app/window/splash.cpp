@@ -1,6 +1,7 @@
 #include "window/splash.h"
 
 #include "base/asset_paths.h"
+#include "dialogs/window_translucency.h"
 #include "window/warmup_worker.h"
 
 #include <QFileInfo>
@@ -26,26 +27,31 @@ SplashWindow::SplashWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositor the rounded corners would be black.
+    const bool translucent = windows_can_be_translucent();
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
     setFixedSize(380, 260);
     setWindowTitle(QStringLiteral("Nodra"));
     setAccessibleName(QStringLiteral("Nodra se está iniciando"));
 
     auto *container = new QWidget(this);
     container->setObjectName(QStringLiteral("SplashContainer"));
-    auto *shadow = new QGraphicsDropShadowEffect(container);
-    shadow->setBlurRadius(30);
-    shadow->setOffset(0, 10);
-    shadow->setColor(QColor(0, 0, 0, 80));
-    container->setGraphicsEffect(shadow);
+    if (translucent) {
+        auto *shadow = new QGraphicsDropShadowEffect(container);
+        shadow->setBlurRadius(30);
+        shadow->setOffset(0, 10);
+        shadow->setColor(QColor(0, 0, 0, 80));
+        container->setGraphicsEffect(shadow);
+    }
     setCentralWidget(container);
 
-    setStyleSheet(QStringLiteral("QWidget#SplashContainer { background-color: #1e1e2e; border-radius: 16px;"
+    setStyleSheet(QStringLiteral("QWidget#SplashContainer { background-color: #1e1e2e; border-radius: %1px;"
                                  " border: 1px solid #313244; }\n"
                                  "QLabel { color: #cdd6f4; background: transparent; }\n"
                                  "QProgressBar { border: none; background-color: #313244; border-radius: 2px;"
                                  " height: 4px; }\n"
-                                 "QProgressBar::chunk { background-color: #cba6f7; border-radius: 2px; }\n"));
+                                 "QProgressBar::chunk { background-color: #cba6f7; border-radius: 2px; }\n")
+                      .arg(translucent ? 16 : 0));
 
     auto *layout = new QVBoxLayout(container);
     layout->setContentsMargins(30, 40, 30, 40);
