@@ -60,15 +60,18 @@ struct Session
         : window(std::make_unique<MainWindow>(vault, false, MainWindow::Tray::None))
     {
     }
-    bool ready()
+    bool loaded()
     {
         QSignalSpy ready(window.get(), &MainWindow::ready);
         window->preload_initial_state();
-        if (!ready.wait(20000))
-            return false;
+        return ready.wait(20000);
+    }
+    bool shown()
+    {
         window->show();
         return QTest::qWaitForWindowExposed(window.get());
     }
+    bool ready() { return loaded() && shown(); }
 };
 
 } // namespace
@@ -90,7 +93,12 @@ void TestCrashRecovery::recoversAfterKill()
 
     Session next(vault.root());
     DialogAnswers dialogs({press(QStringLiteral("Recuperar"))});
-    QVERIFY(next.ready());
+    QVERIFY(next.loaded());
+    // While start-up still shows its splash, nothing is asked.
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    QCOMPARE(dialogs.seen.size(), 0);
+    QVERIFY(next.shown());
     QTRY_COMPARE(dialogs.seen.size(), 1);
     QCOMPARE(dialogs.seen.first().title, QStringLiteral("Recuperar cambios no guardados"));
     QVERIFY(dialogs.seen.first().message.contains(QStringLiteral("• a")));

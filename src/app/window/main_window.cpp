@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -67,8 +68,13 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     setWindowIcon(QIcon(asset_path(QStringLiteral("logo.png"))));
 
     connect(m_state, &UiStateMixin::ready, this, &MainWindow::ready);
-    // After the vault's first note is shown, so the offer stands over the window.
-    connect(this, &MainWindow::ready, this, &MainWindow::offer_recovery, Qt::QueuedConnection);
+    // After the vault's first note is loaded and the window is on screen, so
+    // the offer stands over the window rather than over the splash.
+    connect(this, &MainWindow::ready, this, [this] {
+        m_recovery_due = true;
+        if (isVisible())
+            QTimer::singleShot(0, this, &MainWindow::offer_recovery_when_shown);
+    });
     connect(m_theme, &UiThemeMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_actions, &UiActionsMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_export, &UiExportMixin::status_message, statusBar(), &QStatusBar::showMessage);
@@ -170,6 +176,21 @@ void MainWindow::build_ui()
     m_export->set_sidebar(sidebar);
     m_state->set_widgets(sidebar, tabs);
     m_state->restore_state();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_recovery_due)
+        QTimer::singleShot(0, this, &MainWindow::offer_recovery_when_shown);
+}
+
+void MainWindow::offer_recovery_when_shown()
+{
+    if (!m_recovery_due || !isVisible())
+        return;
+    m_recovery_due = false;
+    offer_recovery();
 }
 
 void MainWindow::offer_recovery()

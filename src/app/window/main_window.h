@@ -97,8 +97,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void offer_recovery_when_shown();
     void open_vault_store(const QString &path);
     // Saves every tab; when some edit cannot be saved, says so and returns false.
     bool save_before_quitting();
@@ -122,6 +124,7 @@ private:
 
     bool m_force_quit = false;
     bool m_is_maximized = false;
+    bool m_recovery_due = false; // the vault is loaded; the offer waits for the window
     static constexpr int resize_margin = 5;
     static constexpr QSize minimum_size{640, 420};
     Qt::Edges m_resize_edges;
