@@ -27,6 +27,7 @@ private Q_SLOTS:
     void recoversAfterKill();
     void offerAnswers_data();
     void offerAnswers();
+    void offeredWhenAnotherVaultIsOpened();
 };
 
 namespace {
@@ -164,6 +165,32 @@ void TestCrashRecovery::offerAnswers()
         QCOMPARE(pane->save(), EditorArea::SaveOutcome::Saved);
         QCOMPARE(VaultFixture::read_file(vault.path(QStringLiteral("b.md"))), QByteArray("dos cambiado"));
     }
+}
+
+void TestCrashRecovery::offeredWhenAnotherVaultIsOpened()
+{
+    // Edits left in a vault that was not open at start-up wait for it.
+    VaultFixture first;
+    first.add(QStringLiteral("a.md"), "uno");
+    VaultFixture second;
+    second.add(QStringLiteral("b.md"), "dos");
+    ConfigManager(first.root()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
+    const RecoveryStore store;
+    QString error;
+    QVERIFY(store.write(second.root(), QStringLiteral("b.md"), QStringLiteral("dos cambiado"),
+                        QDateTime::currentDateTimeUtc(), error));
+
+    Session next(first.root());
+    DialogAnswers dialogs;
+    QVERIFY(next.ready());
+    for (int pass = 0; pass < 5; ++pass)
+        QCoreApplication::processEvents();
+    QCOMPARE(dialogs.seen.size(), 0);
+
+    next.window->load_vault(second.root());
+    QTRY_COMPARE(dialogs.seen.size(), 1);
+    QVERIFY(dialogs.seen.first().message.contains(QStringLiteral("• b")));
+    QCOMPARE(store.entries_for(second.root()).size(), 1);
 }
 
 QTEST_MAIN(TestCrashRecovery)

@@ -70,11 +70,7 @@ MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWid
     connect(m_state, &UiStateMixin::ready, this, &MainWindow::ready);
     // After the vault's first note is loaded and the window is on screen, so
     // the offer stands over the window rather than over the splash.
-    connect(this, &MainWindow::ready, this, [this] {
-        m_recovery_due = true;
-        if (isVisible())
-            QTimer::singleShot(0, this, &MainWindow::offer_recovery_when_shown);
-    });
+    connect(this, &MainWindow::ready, this, &MainWindow::offer_recovery_soon);
     connect(m_theme, &UiThemeMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_actions, &UiActionsMixin::status_message, statusBar(), &QStatusBar::showMessage);
     connect(m_export, &UiExportMixin::status_message, statusBar(), &QStatusBar::showMessage);
@@ -185,6 +181,13 @@ void MainWindow::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &MainWindow::offer_recovery_when_shown);
 }
 
+void MainWindow::offer_recovery_soon()
+{
+    m_recovery_due = true;
+    if (isVisible())
+        QTimer::singleShot(0, this, &MainWindow::offer_recovery_when_shown);
+}
+
 void MainWindow::offer_recovery_when_shown()
 {
     if (!m_recovery_due || !isVisible())
@@ -261,6 +264,7 @@ void MainWindow::load_vault(const QString &path)
     m_parts.search_manager->set_file_manager(m_fm);
     on_tab_switched(m_parts.tabbed_editor->tab_widget()->currentIndex());
     setWindowTitle(title_for(path, false));
+    offer_recovery_soon();
 }
 
 void MainWindow::switch_vault(const QString &new_path)
@@ -289,6 +293,7 @@ void MainWindow::switch_vault(const QString &new_path)
     build_ui();
     switch_theme(remembered_theme());
     setWindowTitle(title_for(new_path, false));
+    offer_recovery_soon();
 }
 
 void MainWindow::preload_initial_state()

@@ -100,6 +100,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Edits left behind in the vault just opened are offered once the
+    // window is on screen.
+    void offer_recovery_soon();
     void offer_recovery_when_shown();
     void open_vault_store(const QString &path);
     // Saves every tab; when some edit cannot be saved, says so and returns false.
