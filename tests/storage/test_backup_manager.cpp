@@ -257,6 +257,8 @@ private Q_SLOTS:
 
     void entries_data();
     void entries();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
     void vaultNameLikeAnOption_data();
     void vaultNameLikeAnOption();
 
@@ -353,6 +355,53 @@ void TestBackupManager::entries()
                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &name : beside)
         QVERIFY2(!name.startsWith(QLatin1String(".nodra")), qPrintable(name));
+}
+
+void TestBackupManager::namesThatAreNotUtf8_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("list"); // a tool's listing, then its dump of every member
+    QTest::addColumn<QStringList>("dump");
+    QTest::newRow("robustness: plain ZIP keeps a Latin-1 name's bytes")
+        << "zip" << QStringList{"unzip", "-Z1"} << QStringList{"unzip", "-p"};
+    QTest::newRow("robustness: tar.gz keeps a Latin-1 name's bytes")
+        << "tar" << QStringList{"tar", "--quoting-style=literal", "-tzf"} << QStringList{"tar", "-xOzf"};
+}
+
+void TestBackupManager::namesThatAreNotUtf8()
+{
+    // A file copied from an old system can carry a name that is not UTF-8;
+    // the backup holds it under the same bytes instead of failing.
+    QFETCH(QString, format);
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, dump);
+    Vault vault({"Ñandú.md"});
+    QVERIFY(vault.valid());
+    const QByteArray latin1_name = QFile::encodeName(vault.root()) + "/caf\xe9.md";
+    {
+        const int fd = ::open(latin1_name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "latin", 5), ssize_t(5));
+        ::close(fd);
+    }
+    const QString output_path = vault.outside(QStringLiteral("respaldo.") + extension_for(format));
+
+    const BackupManager::Result result = BackupManager(vault.root()).create_backup(output_path, format, QString());
+
+    QCOMPARE(result.message, success_message(QString(), output_path));
+    const Run listing = run(list.first(), list.mid(1) << output_path);
+    QCOMPARE(listing.code, 0);
+    QList<QByteArray> names = listing.output.split('\n');
+    names.removeAll(QByteArray());
+    std::sort(names.begin(), names.end());
+    QList<QByteArray> expected{"Notas/caf\xe9.md", QStringLiteral("Notas/Ñandú.md").toUtf8()};
+    if (format == QLatin1String("tar"))
+        expected << "Notas/";
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(names, expected);
+    const Run contents = run(dump.first(), dump.mid(1) << output_path);
+    QCOMPARE(contents.code, 0);
+    QVERIFY2(contents.output.contains("latin"), contents.output.constData());
 }
 
 void TestBackupManager::vaultNameLikeAnOption_data()

@@ -60,16 +60,42 @@ struct FdCloser
     ~FdCloser() { ::close(fd); }
 };
 
-// Returns the error to show, or an empty string once the entry is written.
-QString add_file(archive *zip, const ZipEntry &entry, std::vector<char> &buffer, const QString &output_path)
+QByteArray source_of(const ZipEntry &entry)
 {
+    return entry.native_source.isEmpty() ? QFile::encodeName(entry.source_path) : entry.native_source;
+}
+
+bool has_native_name(const ZipEntry &entry)
+{
+    return !entry.native_name.isEmpty();
+}
+
+// Names are given to libarchive as UTF-8, which it writes with the UTF-8
+// flag. An archive holding a name that is not UTF-8 takes every name as the
+// locale's bytes instead, unconverted: the bytes on disk are what a backup
+// must keep, and under the program's UTF-8 locale the other names are the
+// same bytes either way.
+void set_name(archive_entry *header, const ZipEntry &entry, bool native_names)
+{
+    if (!native_names)
+        archive_entry_set_pathname_utf8(header, entry.name.toUtf8().constData());
+    else
+        archive_entry_copy_pathname(header,
+                                    (has_native_name(entry) ? entry.native_name : entry.name.toUtf8()).constData());
+}
+
+// Returns the error to show, or an empty string once the entry is written.
+QString add_file(archive *zip, const ZipEntry &entry, bool native_names, std::vector<char> &buffer,
+                 const QString &output_path)
+{
+    const QByteArray source = source_of(entry);
     const auto unreadable = [&](const QString &reason) {
-        return QStringLiteral("No se pudo leer %1: %2").arg(entry.source_path, reason);
+        return QStringLiteral("No se pudo leer %1: %2").arg(QFile::decodeName(source), reason);
     };
     const auto unwritable
         = [&] { return QStringLiteral("No se pudo escribir %1: %2").arg(output_path, archive_failure(zip)); };
 
-    const int fd = ::open(QFile::encodeName(entry.source_path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return unreadable(system_error_text(errno));
     const FdCloser closer{fd};
@@ -83,7 +109,7 @@ QString add_file(archive *zip, const ZipEntry &entry, std::vector<char> &buffer,
 
     const std::unique_ptr<archive_entry, void (*)(archive_entry *)> header(archive_entry_new(), archive_entry_free);
     archive_entry_copy_stat(header.get(), &info);
-    archive_entry_set_pathname_utf8(header.get(), entry.name.toUtf8().constData());
+    set_name(header.get(), entry, native_names);
     // A warning means a mangled name or lost metadata: not an exact copy.
     if (archive_write_header(zip, header.get()) != ARCHIVE_OK)
         return unwritable();
@@ -113,7 +139,7 @@ QString add_file(archive *zip, const ZipEntry &entry, std::vector<char> &buffer,
     return QString();
 }
 
-QString add_data(archive *zip, const ZipEntry &entry, const QString &output_path)
+QString add_data(archive *zip, const ZipEntry &entry, bool native_names, const QString &output_path)
 {
     const auto unwritable
         = [&] { return QStringLiteral("No se pudo escribir %1: %2").arg(output_path, archive_failure(zip)); };
@@ -122,7 +148,7 @@ QString add_data(archive *zip, const ZipEntry &entry, const QString &output_path
     archive_entry_set_perm(header.get(), 0644);
     archive_entry_set_size(header.get(), la_int64_t(entry.data.size()));
     archive_entry_set_mtime(header.get(), std::time(nullptr), 0);
-    archive_entry_set_pathname_utf8(header.get(), entry.name.toUtf8().constData());
+    set_name(header.get(), entry, native_names);
     if (archive_write_header(zip, header.get()) != ARCHIVE_OK)
         return unwritable();
     for (qsizetype written = 0; written < entry.data.size();) {
@@ -158,11 +184,14 @@ ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString
         && ::fchmod(job.fd, existing.st_mode & 07777) != 0)
         return unwritable(system_error_text(errno));
 
+    const bool native_names = std::any_of(entries.begin(), entries.end(), has_native_name);
     job.zip = archive_write_new();
     if (!job.zip)
         return unwritable(system_error_text(ENOMEM));
     if (archive_write_set_format_zip(job.zip) != ARCHIVE_OK
-        || archive_write_set_options(job.zip, "zip:compression=deflate,zip:hdrcharset=UTF-8") != ARCHIVE_OK
+        || archive_write_set_options(
+               job.zip, native_names ? "zip:compression=deflate" : "zip:compression=deflate,zip:hdrcharset=UTF-8")
+            != ARCHIVE_OK
         || archive_write_set_bytes_in_last_block(job.zip, 1) != ARCHIVE_OK
         || archive_write_open2(job.zip, &job.fd, nullptr, write_archive_to_fd, nullptr, nullptr) != ARCHIVE_OK)
         return unwritable(archive_failure(job.zip));
@@ -172,8 +201,9 @@ ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString
         if (progress && !progress(done, total))
             return Result{Status::Cancelled, QString()};
         const ZipEntry &entry = entries[done];
-        const QString error = entry.source_path.isEmpty() ? add_data(job.zip, entry, output_path)
-                                                          : add_file(job.zip, entry, buffer, output_path);
+        const QString error = entry.source_path.isEmpty() && entry.native_source.isEmpty()
+            ? add_data(job.zip, entry, native_names, output_path)
+            : add_file(job.zip, entry, native_names, buffer, output_path);
         if (!error.isEmpty())
             return Result{Status::Failed, error};
     }

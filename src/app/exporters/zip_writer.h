@@ -13,6 +13,11 @@ struct ZipEntry
     // The content itself when source_path is empty, stored as a regular file
     // (rw-r--r--) dated now: documents built in memory need no file first.
     QByteArray data = {};
+    // A file whose path on disk is not UTF-8 has no exact QString form: the
+    // bytes of its path and of its name in the archive then stand in for
+    // source_path and name, and are kept as they are.
+    QByteArray native_source = {};
+    QByteArray native_name = {};
 };
 
 // Packs files, or bytes held in memory, into a ZIP archive (deflate, UTF-8

@@ -204,10 +204,19 @@ BackupManager::Result BackupManager::plain_zip(const QString &output_path, const
     // links to folders are not followed, so no cycle can trap the backup.
     QList<ZipEntry> entries;
     for (const Member &member : members) {
-        if (member.kind == Member::Kind::File
-            || (member.kind == Member::Kind::Link && is_regular_file(member.source_path)))
-            entries.push_back({QString::fromUtf8(member.name.c_str(), qsizetype(member.name.size())),
-                               QFile::decodeName(member.source_path.c_str())});
+        if (member.kind != Member::Kind::File
+            && !(member.kind == Member::Kind::Link && is_regular_file(member.source_path)))
+            continue;
+        const QByteArray name(member.name.c_str(), qsizetype(member.name.size()));
+        const QByteArray source(member.source_path.c_str(), qsizetype(member.source_path.size()));
+        ZipEntry entry{QString::fromUtf8(name), QFile::decodeName(source)};
+        // A name that does not come back from its QString form exactly goes
+        // in as its bytes.
+        if (entry.name.toUtf8() != name || QFile::encodeName(entry.source_path) != source) {
+            entry.native_name = name;
+            entry.native_source = source;
+        }
+        entries.push_back(entry);
     }
     const ZipWriter::Result result = ZipWriter::write(entries, output_path, progress);
     switch (result.status) {
