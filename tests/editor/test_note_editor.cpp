@@ -93,6 +93,8 @@ private Q_SLOTS:
     void themeChangeKeepsTheView();
     void copyCodeBlock();
     void outlineAndHeaderLinks();
+    void layoutAfterNewWidthSurvivesChanges_data();
+    void layoutAfterNewWidthSurvivesChanges();
 };
 
 void TestNoteEditor::initTestCase()
@@ -622,6 +624,46 @@ void TestNoteEditor::outlineAndHeaderLinks()
     QCOMPARE(editor.textCursor().block().text(), QStringLiteral("# Intro"));
     editor.scroll_to_header(QStringLiteral("#nada")); // no match: the cursor stays
     QCOMPARE(editor.textCursor().block().text(), QStringLiteral("# Intro"));
+}
+
+void TestNoteEditor::layoutAfterNewWidthSurvivesChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("robustness: the cursor moves to another line") << "cursor";
+    QTest::newRow("robustness: a key is typed near the top") << "key";
+}
+
+void TestNoteEditor::layoutAfterNewWidthSurvivesChanges()
+{
+    // A long note laid out again for a new width, and changed before Qt has
+    // finished: every line still gets its place and the whole note its height.
+    QFETCH(QString, change);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    QVERIFY(shown(editor, 800, 600));
+    QString text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += QStringLiteral("Línea %1 con **negrita**, `código` y unas palabras más para llenarla.\n").arg(i);
+    editor.setPlainText(text);
+    const auto laid_out = [&] { return editor.document()->lastBlock().layout()->lineCount() > 0; };
+    QTRY_VERIFY_WITH_TIMEOUT(laid_out(), 30000);
+
+    editor.resize(700, 600);
+    QCoreApplication::processEvents();
+    QVERIFY2(!laid_out(), "the new width should still be being laid out");
+    if (change == QLatin1String("cursor")) {
+        editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(3)));
+    } else {
+        editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(3)));
+        QTest::keyClick(&editor, Qt::Key_X);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(laid_out(), 30000);
+    int without_lines = 0;
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+        without_lines += block.layout()->lineCount() == 0 ? 1 : 0;
+    QCOMPARE(without_lines, 0);
 }
 
 QTEST_MAIN(TestNoteEditor)
