@@ -207,7 +207,7 @@ void MainWindow::offer_recovery()
         // A copy of what the file holds anyway recovers nothing.
         const std::optional<QString> on_disk = m_fm->read_note(entry.note_id);
         if (on_disk && *on_disk == entry.text) {
-            QFile::remove(entry.file);
+            store.remove(m_fm->root_path(), entry.note_id);
             continue;
         }
         offered << entry;
@@ -234,7 +234,7 @@ void MainWindow::offer_recovery()
         break;
     case RecoveryDialog::Choice::Discard:
         for (const RecoveryStore::Entry &entry : std::as_const(offered))
-            QFile::remove(entry.file);
+            store.remove(m_fm->root_path(), entry.note_id);
         break;
     case RecoveryDialog::Choice::Later:
         break;
