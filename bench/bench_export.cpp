@@ -8,9 +8,9 @@
 
 #include "exporters/pdf_exporter.h"
 #include "markdown/markdown_renderer.h"
+#include "window/backup_controller.h"
+#include "window/export_controller.h"
 #include "window/main_window.h"
-#include "window/ui_backup.h"
-#include "window/ui_export.h"
 
 #include "bench_event_timing.h"
 #include "bench_note_writer.h"
@@ -213,13 +213,13 @@ int main(int argc, char *argv[])
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 5;
-    UiExportMixin *exports = window.exports();
+    ExportController *exports = window.exports();
     exports->choose_save_file = [&work](QWidget *, const QString &, const QString &start, const QString &) {
         return work.filePath(QFileInfo(start).fileName());
     };
     close_result_dialogs(app, &window);
     const auto measure = [&](const char *what, const std::function<void()> &start) {
-        QSignalSpy done(exports, &UiExportMixin::export_done);
+        QSignalSpy done(exports, &ExportController::export_done);
         app.longest_ms = 0;
         app.recording = true;
         QElapsedTimer clock;
@@ -246,13 +246,13 @@ int main(int argc, char *argv[])
     backup_window.show();
     if (!QTest::qWaitForWindowExposed(&backup_window))
         return 7;
-    UiBackupMixin *backups = backup_window.backups();
+    BackupController *backups = backup_window.backups();
     backups->choose_save_file = [&work](QWidget *, const QString &, const QString &, const QString &) {
         return work.filePath(QStringLiteral("respaldo.tar.gz"));
     };
     close_result_dialogs(app, &backup_window);
     {
-        QSignalSpy done(backups, &UiBackupMixin::backup_done);
+        QSignalSpy done(backups, &BackupController::backup_done);
         app.longest_ms = 0;
         QElapsedTimer clock;
         clock.start();

@@ -493,7 +493,7 @@ void TestSidebar::contextMenuActsOnTheClickedRow()
     QVERIFY(f.ready());
     f.make_current(QStringLiteral("Diario.md"));
     QSignalSpy tabs(f.sidebar.get(), &Sidebar::open_in_new_tab);
-    QSignalSpy actions(f.sidebar.get(), &Sidebar::action_requested);
+    QSignalSpy actions(f.sidebar.get(), &Sidebar::export_pdf_requested);
     const std::unique_ptr<QMenu> menu(f.sidebar->build_context_menu(f.center_of(QStringLiteral("Ideas.md"))));
 
     QAction *open = action_named(*menu, QStringLiteral("Abrir en nueva pestaña"));
@@ -509,7 +509,7 @@ void TestSidebar::contextMenuActsOnTheClickedRow()
     QCOMPARE(tabs.size(), 1);
     QCOMPARE(tabs.first(), (QVariantList{QStringLiteral("Ideas.md"), false, QStringLiteral("Ideas")}));
     QCOMPARE(actions.size(), 1);
-    QCOMPARE(actions.first(), (QVariantList{QStringLiteral("export_pdf"), QStringLiteral("Ideas.md")}));
+    QCOMPARE(actions.first(), (QVariantList{QStringLiteral("Ideas.md")}));
     QCOMPARE(dialogs.seen.size(), 1);
     QCOMPARE(dialogs.seen.first().title, QStringLiteral("Cambiar nombre"));
     QCOMPARE(dialogs.seen.first().text, QStringLiteral("Ideas"));
@@ -928,12 +928,13 @@ void TestSidebar::deleteCurrentRow()
         selection->select(f.index_of(id), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(selection->selectedRows().size(), also_selected.size() + 1);
     QStringList disk = listing(f.vault.root());
-    QSignalSpy actions(f.sidebar.get(), &Sidebar::action_requested);
+    QSignalSpy actions(f.sidebar.get(), &Sidebar::note_deleted);
     QSignalSpy selected(f.sidebar.get(), &Sidebar::note_selected);
-    // Whether the item was still on disk when the main window heard of it.
+    // Whether the item was still on disk when the main window heard of it:
+    // the tabs let go of a note only once it is really gone.
     QList<bool> existed;
-    connect(f.sidebar.get(), &Sidebar::action_requested, this,
-            [&](const QString &, const QString &id) { existed << QFileInfo::exists(f.vault.path(id)); });
+    connect(f.sidebar.get(), &Sidebar::note_deleted, this,
+            [&](const QString &id) { existed << QFileInfo::exists(f.vault.path(id)); });
 
     DialogAnswers dialogs({press(QStringLiteral("Sí"))});
     f.sidebar->delete_note();
@@ -944,8 +945,8 @@ void TestSidebar::deleteCurrentRow()
     QCOMPARE(dialogs.seen.first().message, QStringLiteral("¿Eliminar esta nota y todos sus hijos?"));
     QVERIFY(!dialogs.left_open);
     QCOMPARE(actions.size(), 1);
-    QCOMPARE(actions.first(), (QVariantList{QStringLiteral("note_deleted"), current}));
-    QCOMPARE(existed, QList<bool>{true});
+    QCOMPARE(actions.first(), (QVariantList{current}));
+    QCOMPARE(existed, QList<bool>{false});
     QVERIFY(!QFileInfo::exists(f.vault.path(current)));
     disk.removeIf(
         [&](const QString &entry) { return entry == current || entry.startsWith(current + QLatin1Char('/')); });
@@ -967,7 +968,7 @@ void TestSidebar::deleteCancelled()
     QVERIFY(f.ready());
     f.make_current(QStringLiteral("Ideas.md"));
     const QStringList disk = listing(f.vault.root());
-    QSignalSpy actions(f.sidebar.get(), &Sidebar::action_requested);
+    QSignalSpy actions(f.sidebar.get(), &Sidebar::note_deleted);
 
     DialogAnswers dialogs({press(QStringLiteral("Cancelar"))});
     f.sidebar->delete_note();
@@ -1276,7 +1277,7 @@ void TestSidebar::resultsListIgnoresTreeCommands()
     f.view()->setCurrentIndex(results.index(0, 0));
     const QStringList disk = listing(f.vault.root());
     const QStringList ids = ids_of(f.model());
-    QSignalSpy actions(f.sidebar.get(), &Sidebar::action_requested);
+    QSignalSpy actions(f.sidebar.get(), &Sidebar::note_deleted);
     QSignalSpy changed(f.sidebar.get(), &Sidebar::note_id_changed);
 
     DialogAnswers dialogs;

@@ -2,9 +2,9 @@
 
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
+#include "window/backup_controller.h"
+#include "window/export_controller.h"
 #include "window/main_window.h"
-#include "window/ui_backup.h"
-#include "window/ui_export.h"
 
 #include "support/cout_capture.h"
 #include "support/vault_fixture.h"
@@ -60,13 +60,13 @@ struct CommandWindow
     QString output(const QString &name) const { return out_dir.filePath(name); }
     bool export_and_wait(const std::function<void()> &start)
     {
-        QSignalSpy done(window->exports(), &UiExportMixin::export_done);
+        QSignalSpy done(window->exports(), &ExportController::export_done);
         start();
         return done.wait(30000);
     }
     bool backup_and_wait(const std::function<void()> &start)
     {
-        QSignalSpy done(window->backups(), &UiBackupMixin::backup_done);
+        QSignalSpy done(window->backups(), &BackupController::backup_done);
         start();
         return done.wait(30000);
     }

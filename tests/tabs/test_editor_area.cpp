@@ -5,6 +5,7 @@
 #include "storage/recovery_writer.h"
 #include "tabs/editor_area.h"
 #include "tabs/title_editor.h"
+#include "workspace/workspace.h"
 
 #include "support/cout_capture.h"
 #include "support/dialog_answers.h"
@@ -23,10 +24,16 @@ using Outcome = EditorArea::SaveOutcome;
 // A pane on a vault of its own, with the console kept quiet.
 struct Pane
 {
+    explicit Pane(std::shared_ptr<RecoveryWriter> writer = nullptr)
+        : recoveries(std::move(writer))
+    {
+    }
+
     VaultFixture vault;
     CoutCapture out;
-    FileManager fm{vault.root()};
-    EditorArea area{&fm};
+    std::shared_ptr<RecoveryWriter> recoveries;
+    Workspace workspace{vault.root(), false, recoveries};
+    EditorArea area{workspace};
 
     NoteEditor *editor() const { return area.text_editor(); }
     QByteArray disk(const QString &note_id) const { return VaultFixture::read_file(vault.path(note_id)); }
@@ -133,9 +140,11 @@ void TestEditorArea::specialNotes()
     QVERIFY(p.editor()->toPlainText().startsWith(shown));
     QCOMPARE(p.editor()->isReadOnly(), read_only);
 
-    // Saving without an edit writes nothing; the unreadable note is never written.
+    // The unreadable note is never written, and holds nothing to save
+    // that could keep its tab open or the program from quitting.
     p.type(QStringLiteral("x"));
-    QCOMPARE(p.area.save(), read_only ? Outcome::Refused : Outcome::Saved);
+    QCOMPARE(p.area.has_unsaved_changes(), !read_only);
+    QCOMPARE(p.area.save(), read_only ? Outcome::Unchanged : Outcome::Saved);
     if (read_only)
         QCOMPARE(p.disk(QStringLiteral("n.md")), bytes);
     else
@@ -331,7 +340,7 @@ void TestEditorArea::followsRename()
     QVERIFY(p.load(QStringLiteral("Viejo/n.md")));
     p.type(QStringLiteral("más "));
     QVERIFY(QDir(p.vault.root()).rename(QStringLiteral("Viejo"), QStringLiteral("Nuevo")));
-    p.area.follow_note_id(QStringLiteral("Nuevo/n.md"));
+    p.workspace.follow_rename(QStringLiteral("Viejo"), QStringLiteral("Nuevo"));
     QCOMPARE(p.area.save(), Outcome::Saved);
     QCOMPARE(p.disk(QStringLiteral("Nuevo/n.md")), QByteArray("más texto"));
     QVERIFY(!QFileInfo::exists(p.vault.path(QStringLiteral("Viejo"))));
@@ -369,10 +378,9 @@ void TestEditorArea::keepsRecoveryCopy()
 {
     // Unsaved edits reach a recovery copy once typing pauses; saving, or
     // undoing back to the file, removes it; a rename moves it to the new id.
-    Pane p;
     QTemporaryDir data;
     const auto writer = std::make_shared<RecoveryWriter>(RecoveryStore(data.path()));
-    p.area.set_recovery_writer(writer);
+    Pane p(writer);
     p.vault.add(QStringLiteral("n.md"), "texto");
     QVERIFY(p.load(QStringLiteral("n.md")));
     const auto copies = [&] {
@@ -402,7 +410,7 @@ void TestEditorArea::keepsRecoveryCopy()
     p.type(QStringLiteral("w"));
     QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("n.md=más y wtexto"), 5000);
     QVERIFY(QFile::rename(p.vault.path(QStringLiteral("n.md")), p.vault.path(QStringLiteral("m.md"))));
-    p.area.follow_note_id(QStringLiteral("m.md"));
+    p.workspace.follow_rename(QStringLiteral("n.md"), QStringLiteral("m.md"));
     QCOMPARE(copies(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("m.md=más y wtexto"), 5000);
 }

@@ -4,6 +4,7 @@
 #include "tabs/editor_area.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
+#include "workspace/workspace.h"
 
 #include "support/cout_capture.h"
 #include "support/shown.h"
@@ -26,14 +27,14 @@ struct Tabs
 {
     VaultFixture vault;
     CoutCapture out;
-    FileManager fm{vault.root()};
+    Workspace workspace{vault.root()};
     std::unique_ptr<TabbedEditorArea> area;
 
     Tabs()
     {
         for (const char *name : {"a.md", "b.md", "c.md", "Proyectos/Plan.md"})
             vault.add(QString::fromLatin1(name), QByteArray("texto de ") + name);
-        area = std::make_unique<TabbedEditorArea>(&fm);
+        area = std::make_unique<TabbedEditorArea>(workspace);
     }
 
     QTabBar *bar() const { return area->tab_widget()->tabBar(); }
@@ -81,7 +82,6 @@ private Q_SLOTS:
     void closeButtonsFollowTheirTabs();
     void closingSaves();
     void followsSidebar();
-    void otherVault();
     void toolbar();
     void themeSwitchKeepsEveryTabsView();
 };
@@ -117,12 +117,19 @@ void TestTabbedEditorArea::openingNotes()
     QCOMPARE(t.bar()->tabToolTip(0), QStringLiteral("Proyectos / Plan"));
     QCOMPARE(t.area->current_note_id(), QStringLiteral("Proyectos/Plan.md"));
 
-    // The same note again in a new tab: two tabs on one file.
+    // The same note again, in a new tab or the current one: its tab comes
+    // forward, never a second tab holding a second copy of the note.
+    t.area->open_note_in_new_tab(QStringLiteral("a.md"));
     t.area->open_note_in_new_tab(QStringLiteral("Proyectos/Plan.md"));
-    QCOMPARE(t.texts(), (QStringList{QStringLiteral("Plan"), QStringLiteral("Plan")}));
+    QCOMPARE(t.texts(), (QStringList{QStringLiteral("Plan"), QStringLiteral("a")}));
+    QCOMPARE(t.area->tab_widget()->currentIndex(), 0);
+    t.area->tab_widget()->setCurrentIndex(1);
+    t.area->load_note(QStringLiteral("Proyectos/Plan.md"));
+    QCOMPARE(t.texts(), (QStringList{QStringLiteral("Plan"), QStringLiteral("a")}));
+    QCOMPARE(t.area->tab_widget()->currentIndex(), 0);
     QVERIFY(!t.bar()->isHidden());
-    QCOMPARE(t.area->tab_widget()->currentIndex(), 1);
     // A folder shows its name and the folder page.
+    t.area->tab_widget()->setCurrentIndex(1);
     t.area->load_note(QStringLiteral("Proyectos"), true, QStringLiteral("Proyectos"));
     QVERIFY(t.settled());
     QCOMPARE(t.bar()->tabText(1), QStringLiteral("Proyectos"));
@@ -209,6 +216,7 @@ void TestTabbedEditorArea::followsSidebar()
 
     // The folder is renamed: every tab on it or below it follows.
     QVERIFY(QDir(t.vault.root()).rename(QStringLiteral("Proyectos"), QStringLiteral("Trabajo")));
+    t.workspace.follow_rename(QStringLiteral("Proyectos"), QStringLiteral("Trabajo"));
     t.area->follow_note_id(QStringLiteral("Proyectos"), QStringLiteral("Trabajo"));
     QCOMPARE(t.area->note_id_at(0), QStringLiteral("Trabajo/Plan.md"));
     QCOMPARE(t.bar()->tabToolTip(0), QStringLiteral("Trabajo / Plan"));
@@ -222,28 +230,13 @@ void TestTabbedEditorArea::followsSidebar()
 
     // Deleted: the tabs on it are emptied and never write it back.
     t.area->editor_at(0)->text_editor()->textCursor().insertText(QStringLiteral("otra "));
-    t.area->forget_note(QStringLiteral("Trabajo"));
     QDir(t.vault.path(QStringLiteral("Trabajo"))).removeRecursively();
+    t.workspace.forget(QStringLiteral("Trabajo"));
     QCOMPARE(t.area->note_id_at(0), QString());
     QCOMPARE(t.bar()->tabText(0), QStringLiteral("Sin nota"));
     QCOMPARE(t.area->note_id_at(2), QString());
     QVERIFY(t.area->save_all());
     QVERIFY(!QFileInfo::exists(t.vault.path(QStringLiteral("Trabajo"))));
-}
-
-void TestTabbedEditorArea::otherVault()
-{
-    Tabs t;
-    t.area->load_note(QStringLiteral("a.md"));
-    t.area->open_note_in_new_tab(QStringLiteral("b.md"));
-    QVERIFY(t.settled());
-    VaultFixture other;
-    FileManager other_fm(other.root());
-    t.area->set_file_manager(&other_fm);
-    QCOMPARE(t.area->count(), 1);
-    QCOMPARE(t.texts(), QStringList{QStringLiteral("Sin nota")});
-    QCOMPARE(t.area->current_note_id(), QString());
-    QCOMPARE(t.area->text_editor()->fm, &other_fm);
 }
 
 void TestTabbedEditorArea::toolbar()

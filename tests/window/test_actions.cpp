@@ -4,8 +4,9 @@
 #include "tabs/editor_area.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
+#include "window/action_registry.h"
 #include "window/main_window.h"
-#include "window/ui_actions.h"
+#include "window/vault_commands.h"
 
 #include "support/cout_capture.h"
 #include "support/dialog_answers.h"
@@ -46,7 +47,7 @@ struct Window
         window->show();
         return QTest::qWaitForWindowActive(window.get());
     }
-    UiActionsMixin *actions() const { return window->actions(); }
+    ActionRegistry *actions() const { return window->actions(); }
     TabbedEditorArea *tabs() const { return window->tabbed_editor(); }
     NoteEditor *editor() const { return tabs()->text_editor(); }
     QByteArray disk(const QString &note_id) const { return VaultFixture::read_file(vault.path(note_id)); }
@@ -128,7 +129,7 @@ void TestActions::commandsActOnTheCurrentTab()
     Window w;
     QVERIFY(w.ready());
     NoteEditor *first = w.editor();
-    w.window->on_open_in_new_tab(QStringLiteral("b.md"), false, QStringLiteral("b"));
+    w.tabs()->open_note_in_new_tab(QStringLiteral("b.md"), false, QStringLiteral("b"));
     QTRY_VERIFY(!w.tabs()->get_current_editor()->is_loading());
     NoteEditor *second = w.editor();
     QVERIFY(second != first);
@@ -190,7 +191,7 @@ void TestActions::newVault()
     QVERIFY(w.ready());
     QTemporaryDir parent;
     QDir(parent.path()).mkdir(QStringLiteral("existente"));
-    w.actions()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
+    w.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
         DialogAnswers dialogs({type_and_accept(name), press(QStringLiteral("Cerrar"))});
         w.actions()->act_new_vault->trigger();
@@ -214,7 +215,7 @@ void TestActions::draftSaveFlow()
     QVERIFY(w.ready());
     w.editor()->textCursor().insertText(QStringLiteral("borrador "));
     QTemporaryDir parent;
-    w.actions()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
+    w.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
         DialogAnswers dialogs({type_and_accept(QStringLiteral("Guardada")), press(QStringLiteral("Cerrar"))});
         w.actions()->act_save->trigger();
@@ -242,10 +243,10 @@ void TestActions::quittingSavesEdits()
     QVERIFY(QTest::qWaitForWindowExposed(w.window.get()));
     w.editor()->textCursor().insertText(QStringLiteral("perdida? "));
     QDir(w.vault.root()).removeRecursively();
-    DialogAnswers dialogs({press(QStringLiteral("Cerrar"))});
+    DialogAnswers dialogs({press(QStringLiteral("Cancelar"))});
     w.window->close();
     QCOMPARE(dialogs.seen.size(), 1);
-    QCOMPARE(dialogs.seen.first().title, QStringLiteral("No se pudo guardar"));
+    QCOMPARE(dialogs.seen.first().title, QStringLiteral("Cambios sin guardar"));
     QVERIFY(w.window->isVisible());
     QVERIFY(w.editor()->toPlainText().contains(QStringLiteral("perdida? ")));
 }

@@ -1,5 +1,5 @@
 #include "dialogs/backup_dialog.h"
-#include "window/ui_actions.h"
+#include "window/action_registry.h"
 
 #include "support/command_window.h"
 #include "support/dialog_answers.h"
@@ -59,7 +59,7 @@ void TestBackupCommand::defaultFileName()
 {
     QFETCH(QString, format);
     QFETCH(QString, name);
-    QCOMPARE(UiBackupMixin::default_file_name(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2)), format), name);
+    QCOMPARE(BackupController::default_file_name(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2)), format), name);
 }
 
 void TestBackupCommand::formatChoiceGovernsPassword()
@@ -187,7 +187,7 @@ void TestBackupCommand::cancelKeepsPreviousArchive()
     QVERIFY(w.ready());
     VaultFixture::write_file(w.output(QStringLiteral("copia.zip")), "anterior");
     w.answer = w.output(QStringLiteral("copia.zip"));
-    QSignalSpy messages(w.window->backups(), &UiBackupMixin::status_message);
+    QSignalSpy messages(w.window->backups(), &BackupController::status_message);
     DialogAnswers dialogs({fill_backup(QStringLiteral(".zip (Recomendado)"), QString())});
     QVERIFY(w.backup_and_wait([&] {
         w.window->actions()->act_backup->trigger();

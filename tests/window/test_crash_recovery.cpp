@@ -187,7 +187,7 @@ void TestCrashRecovery::offeredWhenAnotherVaultIsOpened()
         QCoreApplication::processEvents();
     QCOMPARE(dialogs.seen.size(), 0);
 
-    next.window->load_vault(second.root());
+    QVERIFY(next.window->open_vault(second.root()));
     QTRY_COMPARE(dialogs.seen.size(), 1);
     QVERIFY(dialogs.seen.first().message.contains(QStringLiteral("• b")));
     QCOMPARE(store.entries_for(second.root()).size(), 1);

@@ -3,9 +3,9 @@
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "tabs/tabbed_editor_area.h"
+#include "window/action_registry.h"
+#include "window/export_controller.h"
 #include "window/main_window.h"
-#include "window/ui_actions.h"
-#include "window/ui_export.h"
 
 #include "support/command_window.h"
 #include "support/cout_capture.h"
@@ -78,7 +78,7 @@ void TestExports::proposedNames()
 {
     QFETCH(QString, note_id);
     QFETCH(QString, proposed);
-    QCOMPARE(UiExportMixin::proposed_pdf_name(note_id), proposed);
+    QCOMPARE(ExportController::proposed_pdf_name(note_id), proposed);
 }
 
 void TestExports::oneNote_data()
@@ -173,7 +173,7 @@ void TestExports::cancelLeavesPreviousZip()
     QCOMPARE(w.window->sidebar()->get_selected_notes().size(), 40);
     VaultFixture::write_file(w.output(QStringLiteral("lote.zip")), "anterior");
     w.answer = w.output(QStringLiteral("lote.zip"));
-    QSignalSpy messages(w.window->exports(), &UiExportMixin::status_message);
+    QSignalSpy messages(w.window->exports(), &ExportController::status_message);
     DialogAnswers dialogs; // none expected
     QVERIFY(w.export_and_wait([&] {
         w.window->exports()->export_note_pdf(QStringLiteral("a.md"));

@@ -8,6 +8,7 @@
 #include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
 #include "window/main_window.h"
+#include "workspace/workspace.h"
 
 #include "support/cout_capture.h"
 
@@ -276,23 +277,23 @@ void TestMainWindow::vaultChanges()
     QCOMPARE(window.windowTitle(), QStringLiteral("Nodra - Borrador"));
 
     ImageCache::instance().cache_image(QStringLiteral("images/foto.png"), QImage(4, 4, QImage::Format_RGB32));
-    window.load_vault(other.path());
+    QVERIFY(window.open_vault(other.path()));
     // Link texts name other pictures in another vault.
     QVERIFY(!ImageCache::instance().contains(QStringLiteral("images/foto.png")));
     QVERIFY(!window.is_draft());
     QCOMPARE(window.windowTitle(), MainWindow::title_for(other.path(), false));
-    QCOMPARE(window.file_manager()->root_path(), other.path());
+    QCOMPARE(window.workspace()->store().root_path(), other.path());
     QCOMPARE(QSettings().value(QStringLiteral("last_vault_path")).toString(), other.path());
 
     const QPointer<CustomTitleBar> old_bar = window.title_bar();
-    const std::weak_ptr<FileManager> old_store = window.shared_file_manager();
+    const std::weak_ptr<FileManager> old_store = window.workspace()->shared_store();
     ImageCache::instance().cache_image(QStringLiteral("images/foto.png"), QImage(4, 4, QImage::Format_RGB32));
-    window.switch_vault(third.path());
+    QVERIFY(window.open_vault(third.path()));
     QVERIFY(!ImageCache::instance().contains(QStringLiteral("images/foto.png")));
     QVERIFY(!old_store.expired()); // the old sidebar, deleted later, still uses it
     QVERIFY(window.title_bar() && window.title_bar() != old_bar);
     QCOMPARE(window.windowTitle(), MainWindow::title_for(third.path(), false));
-    QCOMPARE(window.config_manager()->config_path(), third.filePath(QStringLiteral("config.json")));
+    QCOMPARE(window.workspace()->config().config_path(), third.filePath(QStringLiteral("config.json")));
     // The new title bar carries the new vault's theme.
     QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("#282a36")));
     QTRY_VERIFY(!old_bar);
@@ -330,7 +331,7 @@ void TestMainWindow::editLoop()
     QCOMPARE(read(dir.filePath(QStringLiteral("a.md"))), QByteArray("uno"));
 
     // Middle click's new tab: the tool bar follows the current tab.
-    window.on_open_in_new_tab(QStringLiteral("b.md"), false, QStringLiteral("b"));
+    tabs->open_note_in_new_tab(QStringLiteral("b.md"), false, QStringLiteral("b"));
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(window.editor_toolbar()->text_editor(), tabs->text_editor());
 
@@ -342,10 +343,10 @@ void TestMainWindow::editLoop()
     QCOMPARE(ConfigManager(dir.path()).get(QStringLiteral("last_note_id")), QStringLiteral("b.md"));
     QTest::keyClicks(tabs->text_editor(), QStringLiteral("cinco "));
     QTemporaryDir other;
-    window.load_vault(other.path());
+    QVERIFY(window.open_vault(other.path()));
     QCOMPARE(read(dir.filePath(QStringLiteral("b.md"))), QByteArray("cuatro cinco tres dos"));
-    QCOMPARE(tabs->count(), 1);
-    QCOMPARE(tabs->current_note_id(), QString());
+    QCOMPARE(window.tabbed_editor()->count(), 1);
+    QCOMPARE(window.tabbed_editor()->current_note_id(), QString());
 }
 
 QTEST_MAIN(TestMainWindow)

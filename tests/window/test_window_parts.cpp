@@ -1,13 +1,15 @@
 #include "base/app_settings.h"
 #include "editor/note_editor.h"
+#include "sidebar/search_manager.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "tabs/tabbed_editor_area.h"
+#include "window/action_registry.h"
 #include "window/custom_title_bar.h"
-#include "window/ui_actions.h"
-#include "window/ui_state.h"
-#include "window/ui_theme.h"
+#include "window/theme_controller.h"
+#include "window/window_state.h"
+#include "workspace/workspace.h"
 
 #include "support/cout_capture.h"
 #include "support/shown.h"
@@ -50,22 +52,24 @@ void TestWindowParts::init()
 void TestWindowParts::stateKeeperRemembersGeometry()
 {
     VaultFixture vault;
-    FileManager fm(vault.root());
-    ConfigManager config(vault.root());
+    CoutCapture out;
     {
+        Workspace workspace(vault.root());
         QMainWindow window;
-        UiStateMixin state(&window);
-        state.set_stores(&fm, &config);
+        Sidebar sidebar(&workspace.store());
+        TabbedEditorArea tabs(workspace);
+        WindowState state(window, workspace, sidebar, tabs);
         window.resize(700, 500);
         state.save_window_state();
     }
     QVERIFY(!ConfigManager(vault.root()).get_window_geometry().isEmpty());
 
+    Workspace workspace(vault.root());
     QMainWindow again;
     again.resize(300, 200);
-    UiStateMixin state(&again);
-    ConfigManager reread(vault.root());
-    state.set_stores(&fm, &reread);
+    Sidebar sidebar(&workspace.store());
+    TabbedEditorArea tabs(workspace);
+    WindowState state(again, workspace, sidebar, tabs);
     state.restore_state();
     QCOMPARE(again.size(), QSize(700, 500));
 }
@@ -75,18 +79,15 @@ void TestWindowParts::preloadSelectsTheNoteQuietly()
     VaultFixture vault;
     vault.add(QStringLiteral("a.md"), "uno");
     vault.add(QStringLiteral("b.md"), "dos");
-    FileManager fm(vault.root());
-    ConfigManager config(vault.root());
-    config.save_config(QStringLiteral("last_opened_note"), QStringLiteral("b.md"));
+    ConfigManager(vault.root()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("b.md"));
 
     CoutCapture out;
+    Workspace workspace(vault.root());
     QMainWindow window;
-    auto *sidebar = new Sidebar(&fm, &window);
-    auto *tabs = new TabbedEditorArea(&fm, &window);
-    UiStateMixin state(&window);
-    state.set_stores(&fm, &config);
-    state.set_widgets(sidebar, tabs);
-    QSignalSpy ready(&state, &UiStateMixin::ready);
+    auto *sidebar = new Sidebar(&workspace.store(), &window);
+    auto *tabs = new TabbedEditorArea(workspace, &window);
+    WindowState state(window, workspace, *sidebar, *tabs);
+    QSignalSpy ready(&state, &WindowState::ready);
     QSignalSpy selected(sidebar, &Sidebar::note_selected);
 
     state.preload_initial_state();
@@ -117,14 +118,14 @@ void TestWindowParts::themeReachesEveryTarget()
     QFETCH(QString, in_sidebar);
     QSettings().setValue(QStringLiteral("theme_custom_sidebar_bg"), sidebar_bg);
     VaultFixture vault;
-    FileManager fm(vault.root());
+    Workspace workspace(vault.root());
     QWidget window;
     auto *bar = new CustomTitleBar(&window);
-    auto *sidebar = new Sidebar(&fm, &window);
-    auto *tabs = new TabbedEditorArea(&fm, &window);
-    UiThemeMixin applier;
-    applier.set_targets(sidebar, bar, tabs);
-    QSignalSpy notices(&applier, &UiThemeMixin::status_message);
+    auto *sidebar = new Sidebar(&workspace.store(), &window);
+    auto *tabs = new TabbedEditorArea(workspace, &window);
+    SearchManager search(workspace.shared_store(), sidebar->tree_view, sidebar->proxy_model);
+    ThemeController applier(*sidebar, *bar, *tabs, search);
+    QSignalSpy notices(&applier, &ThemeController::status_message);
     QVERIFY(shown(window, 800, 600));
 
     applier.switch_theme(theme);
@@ -133,11 +134,6 @@ void TestWindowParts::themeReachesEveryTarget()
     QCOMPARE(tabs->text_editor()->current_theme, theme);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.at(0), (QVariantList{QStringLiteral("Tema cambiado a ") + theme, 2000}));
-
-    // A target that is gone is skipped.
-    delete sidebar;
-    applier.switch_theme(QStringLiteral("Dark"));
-    QCOMPARE(notices.size(), 2);
 }
 
 void TestWindowParts::noteSelection()
@@ -145,17 +141,12 @@ void TestWindowParts::noteSelection()
     VaultFixture vault;
     vault.add(QStringLiteral("a.md"), "uno");
     vault.add(QStringLiteral("sub/c.md"), "tres");
-    FileManager fm(vault.root());
+    Workspace workspace(vault.root());
     QWidget window;
-    auto *tabs = new TabbedEditorArea(&fm, &window);
-    UiActionsMixin actions(&window);
-    ActionTargets targets;
-    targets.tabs = tabs;
-    targets.vault_path = [&] { return vault.root(); };
-    actions.set_targets(targets);
+    auto *tabs = new TabbedEditorArea(workspace, &window);
     auto load = [&](const QString &note_id) {
         QSignalSpy loaded(tabs->get_current_editor(), &EditorArea::note_loaded);
-        actions.on_sidebar_note_selected(note_id, false, QString());
+        tabs->open_from_tree(note_id, false, QString());
         QVERIFY(loaded.wait());
     };
 
@@ -172,7 +163,7 @@ void TestWindowParts::noteSelection()
     tabs->text_editor()->textCursor().insertText(QStringLiteral("Y"));
     QDir(vault.path(QStringLiteral("sub"))).removeRecursively();
     CoutCapture out;
-    actions.on_sidebar_note_selected(QStringLiteral("a.md"), false, QString());
+    tabs->open_from_tree(QStringLiteral("a.md"), false, QString());
     QCOMPARE(tabs->count(), 2);
     QCOMPARE(tabs->note_id_at(0), QStringLiteral("sub/c.md"));
     QCOMPARE(tabs->editor_at(0)->text_editor()->toPlainText(), QStringLiteral("Ytres"));

@@ -111,6 +111,12 @@ void Sidebar::on_selection_changed(const QModelIndex &current, const QModelIndex
 void Sidebar::on_clicked(const QModelIndex &index)
 {
     tree_view->setExpanded(index, !tree_view->isExpanded(index));
+    // A row made current quietly (a right or middle click) is chosen by a
+    // click on it, though it does not change: its note is opened (the
+    // window brings its tab forward when it is already open).
+    NoteItem *item = item_at(index);
+    if (item && !(showing_tree() && item->is_folder))
+        Q_EMIT note_selected(item->note_id, false, item->text());
 }
 
 void Sidebar::on_expanded(const QModelIndex &index)
@@ -197,7 +203,7 @@ QMenu *Sidebar::build_context_menu(const QPoint &pos)
         });
         menu->addSeparator();
         menu->addAction(QStringLiteral("Exportar a PDF"), this,
-                        [this, note_id] { Q_EMIT action_requested(QStringLiteral("export_pdf"), note_id); });
+                        [this, note_id] { Q_EMIT export_pdf_requested(note_id); });
     }
     return menu;
 }
@@ -358,14 +364,16 @@ void Sidebar::delete_note()
                              QStringLiteral("¿Eliminar esta nota y todos sus hijos?"), QStringLiteral("Sí"),
                              QStringLiteral("Cancelar"), ButtonRole::Danger))
         return;
-    Q_EMIT action_requested(QStringLiteral("note_deleted"), note_id);
     try {
         model->delete_note(note_id);
     } catch (const VaultError &error) {
+        // Nothing was deleted: the tabs keep the note and its edits.
         log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, error.message()));
         ModernAlert::show(this, QStringLiteral("Error"),
                           QStringLiteral("No se pudo eliminar: %1").arg(error.message()));
+        return;
     }
+    Q_EMIT note_deleted(note_id);
 }
 
 void Sidebar::select_note(const QString &note_id)

@@ -57,7 +57,10 @@ public:
 Q_SIGNALS:
     void note_selected(const QString &note_id, bool is_folder, const QString &title);
     void open_in_new_tab(const QString &note_id, bool is_folder, const QString &title);
-    void action_requested(const QString &action, const QString &note_id);
+    // A note or folder was deleted (after the store deleted it).
+    void note_deleted(const QString &note_id);
+    // "Exportar a PDF" on a note of the tree.
+    void export_pdf_requested(const QString &note_id);
     // A rename or a drop gave a note or folder a new id (for a folder, every
     // id below it changed the same way), so open tabs can follow.
     void note_id_changed(const QString &old_id, const QString &new_id);

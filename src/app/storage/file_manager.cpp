@@ -264,23 +264,23 @@ std::optional<QString> FileManager::read_note(const QString &note_id) const
     return std::move(result.text);
 }
 
-bool FileManager::save_note(const QString &note_id, const QString &text) const
+bool FileManager::save_note(const QString &note_id, const QString &text, QString *reason) const
 {
+    auto refuse = [&](const QString &path, const QString &why) {
+        log_line(QStringLiteral("Error saving file %1: %2").arg(path, why));
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const std::optional<QString> path = confined_path(note_id);
-    if (!path) {
-        log_line(QStringLiteral("Error saving file %1: %2").arg(get_abs_path(note_id), outside_vault_message(note_id)));
-        return false;
-    }
-    if (const std::optional<QString> problem = NameRules::id_problem(note_id)) {
-        log_line(QStringLiteral("Error saving file %1: %2").arg(get_abs_path(note_id), *problem));
-        return false;
-    }
+    if (!path)
+        return refuse(get_abs_path(note_id), outside_vault_message(note_id));
+    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
+        return refuse(get_abs_path(note_id), *problem);
 
     QString error;
-    if (!write_file_atomically(*path, text.toUtf8(), error)) {
-        log_line(QStringLiteral("Error saving file %1: %2").arg(*path, error));
-        return false;
-    }
+    if (!write_file_atomically(*path, text.toUtf8(), error))
+        return refuse(*path, error);
     return true;
 }
 

@@ -67,7 +67,7 @@ public:
 
     std::optional<QString> read_note(const QString &note_id) const;
     NoteReadResult read_note_result(const QString &note_id) const;
-    bool save_note(const QString &note_id, const QString &text) const;
+    bool save_note(const QString &note_id, const QString &text, QString *reason = nullptr) const;
 
     // Creates an empty note (".md" appended when missing) or a folder with
     // its parents; returns the new item's id, or no value when refused. An

@@ -13,7 +13,7 @@ NoteFileWatch::NoteFileWatch(QObject *parent)
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
 }
 
-void NoteFileWatch::watch(const FileManager *fm, const QString &note_id, const QString &known_text)
+void NoteFileWatch::watch(const FileManager *fm, const QString &note_id, const std::optional<QString> &known_text)
 {
     stop();
     m_fm = fm;
@@ -29,7 +29,7 @@ void NoteFileWatch::follow(const QString &note_id)
     if (!m_fm)
         return;
     const FileManager *fm = m_fm;
-    const QString known = m_known_text;
+    const std::optional<QString> known = m_known_text;
     watch(fm, note_id, known);
 }
 
@@ -68,7 +68,15 @@ void NoteFileWatch::look()
         }
         return;
     case NoteReadResult::Status::Unreadable:
-        return; // half written, or no longer ours to read: nothing to show
+        // Rewritten in another encoding (the file has been quiet for a
+        // while, so it is not a write under way): what the program holds is
+        // no longer what the file holds.
+        m_known_missing = false;
+        if (!m_known_text)
+            return;
+        m_known_text.reset();
+        Q_EMIT changed_outside();
+        return;
     case NoteReadResult::Status::Ok:
         break;
     }
@@ -76,5 +84,5 @@ void NoteFileWatch::look()
     if (read.text == m_known_text)
         return;
     m_known_text = read.text;
-    Q_EMIT changed_outside(read.text);
+    Q_EMIT changed_outside();
 }

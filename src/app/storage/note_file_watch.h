@@ -5,12 +5,15 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 class FileManager;
 
 // Tells when another program changes or deletes an open note. The watch
 // knows the text the file holds as far as this program knows (as read, or
 // as last saved), so the notification of our own save is recognised and
-// dropped. Changes are looked at once the file has been quiet for a moment:
+// dropped. A file rewritten in an encoding the store cannot read is a
+// change too: it is no longer what the program knows. Changes are looked at once the file has been quiet for a moment:
 // editors that save by writing a new file and renaming it leave the path
 // missing for an instant, which is no deletion.
 class NoteFileWatch : public QObject
@@ -23,8 +26,9 @@ public:
     explicit NoteFileWatch(QObject *parent = nullptr);
 
     // Starts watching note `note_id` of `fm`, whose file holds `known_text`
-    // (after the store's read rules). Replaces any earlier watch.
-    void watch(const FileManager *fm, const QString &note_id, const QString &known_text);
+    // (after the store's read rules), or nothing readable. Replaces any
+    // earlier watch.
+    void watch(const FileManager *fm, const QString &note_id, const std::optional<QString> &known_text);
     // The note was renamed or moved by this program: same text, new file.
     void follow(const QString &note_id);
     // What the file holds after a save of ours.
@@ -33,8 +37,9 @@ public:
     bool is_watching() const { return m_fm != nullptr; }
 
 Q_SIGNALS:
-    // The file now holds `text`, which is not the known text.
-    void changed_outside(const QString &text);
+    // The file now holds something else than the known text: another text,
+    // or bytes that no longer read as text.
+    void changed_outside();
     void deleted_outside();
 
 private:
@@ -45,6 +50,6 @@ private:
     const FileManager *m_fm = nullptr;
     QString m_note_id;
     QString m_path;
-    QString m_known_text;
+    std::optional<QString> m_known_text; // nothing: the file does not read as text
     bool m_known_missing = false;
 };

@@ -1,7 +1,9 @@
 #include "tabs/tabbed_editor_area.h"
 
+#include "base/app_settings.h"
 #include "editor/note_editor.h"
 #include "tabs/title_editor.h"
+#include "workspace/workspace.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -14,17 +16,16 @@ const char *const recorded_id_property = "tab_note_id";
 
 const QString no_note = QStringLiteral("Sin nota");
 
-// `id` is `ancestor` itself or lies below it.
 bool is_at_or_below(const QString &id, const QString &ancestor)
 {
-    return id == ancestor || id.startsWith(ancestor + QLatin1Char('/'));
+    return Workspace::is_at_or_below(id, ancestor);
 }
 
 } // namespace
 
-TabbedEditorArea::TabbedEditorArea(FileManager *file_manager, QWidget *parent)
+TabbedEditorArea::TabbedEditorArea(Workspace &workspace, QWidget *parent)
     : QWidget(parent)
-    , m_fm(file_manager)
+    , m_workspace(workspace)
 {
     setAccessibleName(QStringLiteral("Área de edición"));
     auto *layout = new QVBoxLayout(this);
@@ -37,6 +38,7 @@ TabbedEditorArea::TabbedEditorArea(FileManager *file_manager, QWidget *parent)
     m_tab_widget->setDocumentMode(true);
     layout->addWidget(m_tab_widget);
     create_new_tab(no_note);
+    connect(&workspace, &Workspace::note_forgotten, this, &TabbedEditorArea::forget_note);
 }
 
 QString TabbedEditorArea::tab_text(const QString &title)
@@ -58,22 +60,20 @@ QString TabbedEditorArea::title_for(const QString &note_id)
     return tab_text(note_id.section(QLatin1Char('/'), -1));
 }
 
-void TabbedEditorArea::set_recovery_writer(std::shared_ptr<RecoveryWriter> writer)
-{
-    m_recovery = std::move(writer);
-    for (int i = 0; i < count(); ++i)
-        editor_at(i)->set_recovery_writer(m_recovery);
-}
-
 EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString &note_id)
 {
-    auto *pane = new EditorArea(m_fm, m_tab_widget);
-    pane->set_recovery_writer(m_recovery);
+    auto *pane = new EditorArea(m_workspace, m_tab_widget);
     pane->setProperty(recorded_id_property, note_id);
     if (!m_theme.isEmpty())
         pane->switch_theme(m_theme, m_theme_text_color, m_theme_global_bg);
     connect(pane, &EditorArea::status_message, this, &TabbedEditorArea::status_message);
     connect(pane->text_editor(), &NoteEditor::read_only_changed, this, &TabbedEditorArea::read_only_changed);
+    // A rename or move of the note shown: the tab is named after it.
+    connect(pane, &EditorArea::note_id_changed, this, [this, pane](const QString &moved) {
+        const int at = m_tab_widget->indexOf(pane);
+        if (at >= 0)
+            set_tab(at, title_for(moved), moved);
+    });
     const int index = m_tab_widget->addTab(pane, text);
     m_tab_widget->setTabToolTip(index, tooltip_for(note_id));
     install_close_button(index);
@@ -118,8 +118,29 @@ void TabbedEditorArea::set_tab(int index, const QString &text, const QString &no
     m_tab_widget->widget(index)->setProperty(recorded_id_property, note_id);
 }
 
+int TabbedEditorArea::index_of_note(const QString &note_id) const
+{
+    for (int index = 0; index < m_tab_widget->count(); ++index) {
+        if (editor_at(index)->current_note_id() == note_id)
+            return index;
+    }
+    return -1;
+}
+
+bool TabbedEditorArea::bring_forward(const QString &note_id)
+{
+    const int index = index_of_note(note_id);
+    if (index < 0)
+        return false;
+    m_tab_widget->setCurrentIndex(index);
+    return true;
+}
+
 void TabbedEditorArea::open_note_in_new_tab(const QString &note_id, bool is_folder, const std::optional<QString> &title)
 {
+    // A second tab on the same note would hold a second copy of it.
+    if (!is_folder && bring_forward(note_id))
+        return;
     const QString shown = title ? *title : (note_id.isEmpty() ? QString() : title_for(note_id));
     EditorArea *pane = create_new_tab(shown.isEmpty() ? QStringLiteral("Nueva nota") : tab_text(shown), note_id);
     if (!note_id.isEmpty())
@@ -132,8 +153,9 @@ void TabbedEditorArea::open_note_in_current_tab(const QString &note_id, bool is_
                                                 const std::optional<QString> &title)
 {
     EditorArea *pane = get_current_editor();
-    if (!pane) {
-        open_note_in_new_tab(note_id, is_folder, title);
+    if (!pane || (!is_folder && bring_forward(note_id))) {
+        if (!pane)
+            open_note_in_new_tab(note_id, is_folder, title);
         return;
     }
     const QString shown = title ? *title : (note_id.isEmpty() ? QString() : title_for(note_id));
@@ -147,6 +169,27 @@ void TabbedEditorArea::load_note(const QString &note_id, bool is_folder, const s
     open_note_in_current_tab(note_id, is_folder, title);
 }
 
+void TabbedEditorArea::open_from_tree(const QString &note_id, bool is_folder, const QString &)
+{
+    if (!is_folder && bring_forward(note_id)) {
+        AppSettings::set_last_note_for_vault(m_workspace.vault_path(), note_id);
+        return;
+    }
+    const QString title = note_id.section(QLatin1Char('/'), -1);
+    EditorArea *pane = get_current_editor();
+    const EditorArea::SaveOutcome outcome = pane ? pane->save() : EditorArea::SaveOutcome::NoNote;
+    if (EditorArea::keeps_edits(outcome)) {
+        // Loading over the tab would throw away edits that exist nowhere else.
+        open_note_in_new_tab(note_id, is_folder, title);
+        Q_EMIT status_message(
+            QStringLiteral("La nota anterior tiene cambios sin guardar: se abrió la nueva en otra pestaña."), 6000);
+    } else {
+        load_note(note_id, is_folder, title);
+    }
+    if (!is_folder)
+        AppSettings::set_last_note_for_vault(m_workspace.vault_path(), note_id);
+}
+
 void TabbedEditorArea::close_tab(int index)
 {
     if (m_tab_widget->count() < 2 || index < 0 || index >= m_tab_widget->count())
@@ -156,6 +199,9 @@ void TabbedEditorArea::close_tab(int index)
     if (EditorArea::keeps_edits(outcome))
         return; // its edits exist nowhere else
     m_tab_widget->removeTab(index);
+    // The note is no longer open: opening it again must find it closed,
+    // though the pane itself goes later.
+    pane->clear();
     pane->deleteLater();
     update_tab_visibility();
 }
@@ -231,20 +277,6 @@ void TabbedEditorArea::attach_file()
         pane->attach_file();
 }
 
-void TabbedEditorArea::set_file_manager(FileManager *file_manager)
-{
-    m_fm = file_manager;
-    // Tabs named notes of the other vault: one empty tab is what is left.
-    while (m_tab_widget->count() > 1) {
-        QWidget *pane = m_tab_widget->widget(m_tab_widget->count() - 1);
-        m_tab_widget->removeTab(m_tab_widget->count() - 1);
-        pane->deleteLater();
-    }
-    editor_at(0)->set_file_manager(file_manager);
-    set_tab(0, no_note, QString());
-    update_tab_visibility();
-}
-
 void TabbedEditorArea::switch_theme(const QString &theme, const std::optional<QString> &text_color,
                                     const std::optional<QString> &global_bg)
 {
@@ -266,8 +298,6 @@ void TabbedEditorArea::follow_note_id(const QString &old_id, const QString &new_
         // A folder page keeps the folder's name as its text.
         const bool shows_note = pane->current_note_id().has_value();
         set_tab(index, shows_note ? title_for(moved) : tab_text(moved.section(QLatin1Char('/'), -1)), moved);
-        if (pane->current_note_id() && is_at_or_below(*pane->current_note_id(), old_id))
-            pane->follow_note_id(new_id + pane->current_note_id()->mid(old_id.size()));
     }
 }
 

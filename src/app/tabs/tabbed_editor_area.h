@@ -4,26 +4,25 @@
 
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
-class FileManager;
 class NoteEditor;
 class QPushButton;
-class RecoveryWriter;
 class QTabWidget;
 class TitleEditor;
+class Workspace;
 
 // The note tabs: one EditorArea per tab, at least one tab, the tab bar shown
-// only with two or more. Passes the current pane's editor, title and
+// only with two or more. A note is shown in at most one tab: opening it
+// again brings its tab forward. Passes the current pane's editor, title and
 // signals on, so the window can treat the tabs as one editor. Tabs follow
-// their notes when the sidebar renames, moves or deletes them.
+// their notes when they are renamed, moved or deleted.
 class TabbedEditorArea : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TabbedEditorArea(FileManager *file_manager, QWidget *parent = nullptr);
+    explicit TabbedEditorArea(Workspace &workspace, QWidget *parent = nullptr);
 
     // The tab's text for `title` ("Plan.md" shows as "Plan").
     static QString tab_text(const QString &title);
@@ -33,11 +32,19 @@ public:
     static QString title_for(const QString &note_id);
 
     EditorArea *create_new_tab(const QString &text, const QString &note_id = QString());
+    // The tab showing note `note_id`, or -1.
+    int index_of_note(const QString &note_id) const;
+    // Brings the tab showing `note_id` forward; false when no tab shows it.
+    bool bring_forward(const QString &note_id);
     void open_note_in_new_tab(const QString &note_id, bool is_folder = false,
                               const std::optional<QString> &title = std::nullopt);
     void open_note_in_current_tab(const QString &note_id, bool is_folder = false,
                                   const std::optional<QString> &title = std::nullopt);
     void load_note(const QString &note_id, bool is_folder = false, const std::optional<QString> &title = std::nullopt);
+    // The note chosen in the tree: its tab comes forward when it is open;
+    // otherwise the current tab's note is saved and the chosen one takes its
+    // place, or a new tab when the current one's edits could not be saved.
+    void open_from_tree(const QString &note_id, bool is_folder, const QString &title);
     // Saves the tab's note first; a tab whose edits could not be saved stays open.
     void close_tab(int index);
     void update_tab_visibility();
@@ -55,21 +62,16 @@ public:
     TitleEditor *title_edit() const;
     void clear();
     void attach_file();
-    // Every tab empty and the vault's store replaced: one empty tab remains.
-    void set_file_manager(FileManager *file_manager);
     void switch_theme(const QString &theme, const std::optional<QString> &text_color = std::nullopt,
                       const std::optional<QString> &global_bg = std::nullopt);
 
     // A note or folder got a new id (for a folder, every id below it too).
     void follow_note_id(const QString &old_id, const QString &new_id);
-    // A note or folder is about to be deleted: the tabs showing it or a
-    // note below it are emptied, without saving.
+    // A note or folder was deleted: the tabs showing it or a note below it
+    // are emptied, without saving.
     void forget_note(const QString &note_id);
 
     QTabWidget *tab_widget() const { return m_tab_widget; }
-
-    // Every tab, present and future, keeps its unsaved edits through `writer`.
-    void set_recovery_writer(std::shared_ptr<RecoveryWriter> writer);
 
 Q_SIGNALS:
     void status_message(const QString &text, int timeout);
@@ -81,8 +83,7 @@ private:
     void on_close_button();
     void set_tab(int index, const QString &text, const QString &note_id);
 
-    FileManager *m_fm;
-    std::shared_ptr<RecoveryWriter> m_recovery;
+    Workspace &m_workspace;
     QTabWidget *m_tab_widget = nullptr;
     std::optional<QString> m_theme_text_color;
     std::optional<QString> m_theme_global_bg;

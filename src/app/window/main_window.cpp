@@ -3,8 +3,10 @@
 #include "base/app_settings.h"
 #include "base/asset_paths.h"
 #include "base/log_line.h"
+#include "dialogs/draft_leave_dialog.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/recovery_dialog.h"
+#include "dialogs/unsaved_changes_dialog.h"
 #include "editor/image_cache.h"
 #include "editor/note_editor.h"
 #include "sidebar/search_manager.h"
@@ -12,19 +14,24 @@
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "storage/recovery_writer.h"
+#include "tabs/editor_area.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
+#include "window/action_registry.h"
+#include "window/backup_controller.h"
 #include "window/custom_title_bar.h"
-#include "window/ui_actions.h"
-#include "window/ui_backup.h"
-#include "window/ui_export.h"
-#include "window/ui_state.h"
-#include "window/ui_theme.h"
+#include "window/export_controller.h"
+#include "window/theme_controller.h"
+#include "window/vault_commands.h"
 #include "window/window_resize.h"
+#include "window/window_state.h"
+#include "workspace/note_document.h"
+#include "workspace/workspace.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -34,56 +41,63 @@
 
 namespace {
 
-// Keeps a store alive for as long as the object lives.
-class StoreKeeper : public QObject
+// Keeps a vault's workspace alive until the widgets made for it, which go
+// later than it is replaced, are gone: children go in the order they were
+// made, so this last one goes after every part before it.
+class WorkspaceKeeper : public QObject
 {
 public:
-    StoreKeeper(std::shared_ptr<FileManager> store, QObject *parent)
+    WorkspaceKeeper(std::unique_ptr<Workspace> workspace, QObject *parent)
         : QObject(parent)
-        , m_store(std::move(store))
+        , m_workspace(std::move(workspace))
     {
     }
 
 private:
-    std::shared_ptr<FileManager> m_store;
+    std::unique_ptr<Workspace> m_workspace;
 };
 
 } // namespace
 
 MainWindow::MainWindow(const QString &vault_path, bool is_draft, Tray tray, QWidget *parent)
     : QMainWindow(parent)
-    , m_vault_path(vault_path)
-    , m_is_draft(is_draft)
-    , m_state(new UiStateMixin(this))
-    , m_theme(new UiThemeMixin(this))
-    , m_actions(new UiActionsMixin(this))
-    , m_export(new UiExportMixin(this, [this] { return m_fm; }))
-    , m_backup(new UiBackupMixin(this, [this] { return m_fm ? m_fm->root_path() : QString(); }))
 {
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setWindowTitle(title_for(vault_path, is_draft));
     // Dragging an edge stops here rather than crushing the panes.
     setMinimumSize(minimum_size);
     resize(1200, 800);
     setWindowIcon(QIcon(asset_path(QStringLiteral("logo.png"))));
 
-    connect(m_state, &UiStateMixin::ready, this, &MainWindow::ready);
+    // Unsaved edits are kept outside the vault against a crash; copies a
+    // month old are of no more use to anyone.
+    const RecoveryStore recoveries;
+    recoveries.remove_older_than(QDateTime::currentDateTime().addDays(-recovery_days_kept));
+    m_recoveries = std::make_shared<RecoveryWriter>(recoveries);
+    m_vault_commands = new VaultCommands(*this);
+
+    m_draft_label = new QLabel(draft_notice(), this);
+    m_draft_label->setAccessibleName(QStringLiteral("Aviso de borrador"));
+    m_draft_label->setVisible(false);
+    statusBar()->addPermanentWidget(m_draft_label);
+
     // After the vault's first note is loaded and the window is on screen, so
     // the offer stands over the window rather than over the splash.
     connect(this, &MainWindow::ready, this, &MainWindow::offer_recovery_soon);
-    connect(m_theme, &UiThemeMixin::status_message, statusBar(), &QStatusBar::showMessage);
-    connect(m_actions, &UiActionsMixin::status_message, statusBar(), &QStatusBar::showMessage);
-    connect(m_export, &UiExportMixin::status_message, statusBar(), &QStatusBar::showMessage);
-    connect(m_backup, &UiBackupMixin::status_message, statusBar(), &QStatusBar::showMessage);
 
-    open_vault_store(vault_path);
-    build_ui();
-    switch_theme(remembered_theme());
+    enter_vault(vault_path, is_draft);
+    if (m_state)
+        m_state->restore_state();
     if (tray == Tray::FromSystem)
         setup_tray_icon();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The parts go before the workspace they were made for.
+    if (QWidget *central = takeCentralWidget())
+        delete central;
+    m_workspace.reset();
+}
 
 QString MainWindow::title_for(const QString &vault_path, bool is_draft)
 {
@@ -91,6 +105,11 @@ QString MainWindow::title_for(const QString &vault_path, bool is_draft)
         return QStringLiteral("Nodra - Borrador");
     // cleanPath drops a trailing separator, which would leave no name at all.
     return QStringLiteral("Nodra - ") + QFileInfo(QDir::cleanPath(vault_path)).fileName();
+}
+
+QString MainWindow::draft_notice()
+{
+    return QStringLiteral("Borrador: guarda tus notas con «Guardar Nota»");
 }
 
 void MainWindow::setWindowTitle(const QString &title)
@@ -102,21 +121,26 @@ void MainWindow::setWindowTitle(const QString &title)
         m_parts.title_bar->set_title(title);
 }
 
-QString MainWindow::remembered_theme() const
+const QString &MainWindow::vault_path() const
 {
-    return m_config_manager->get(QStringLiteral("theme"), QStringLiteral("Dark")).value_or(QStringLiteral("Dark"));
+    return m_workspace->vault_path();
 }
 
-void MainWindow::open_vault_store(const QString &path)
+bool MainWindow::is_draft() const
 {
-    m_fm = std::make_shared<FileManager>(path);
-    m_config_manager = std::make_unique<ConfigManager>(m_fm->root_path());
-    m_state->set_stores(m_fm.get(), m_config_manager.get());
+    return m_workspace->is_draft();
+}
+
+QString MainWindow::remembered_theme() const
+{
+    return m_workspace->config().get(QStringLiteral("theme"), QStringLiteral("Dark")).value_or(QStringLiteral("Dark"));
 }
 
 void MainWindow::build_ui()
 {
-    m_parts = UiSetupMixin::setup_ui(this, m_fm.get());
+    Workspace &workspace = *m_workspace;
+    m_parts = WindowLayout::setup_ui(this, &workspace);
+    QWidget *central = centralWidget();
     CustomTitleBar *bar = m_parts.title_bar;
     bar->set_toggle_maximize_restore([this] { toggle_maximize_restore(); });
     connect(bar, &CustomTitleBar::minimize_clicked, this, &QWidget::showMinimized);
@@ -125,53 +149,46 @@ void MainWindow::build_ui()
     connect(bar, &CustomTitleBar::sidebar_toggle_clicked, this, &MainWindow::toggle_sidebar);
 
     Sidebar *sidebar = m_parts.sidebar;
-    connect(sidebar, &Sidebar::note_selected, m_actions, &UiActionsMixin::on_sidebar_note_selected);
-    connect(sidebar, &Sidebar::action_requested, m_actions, &UiActionsMixin::on_sidebar_action);
-    connect(sidebar, &Sidebar::open_in_new_tab, this, &MainWindow::on_open_in_new_tab);
-
+    TabbedEditorArea *tabs = m_parts.tabbed_editor;
     m_parts.search_manager = new SearchManager(
-        m_fm, sidebar->tree_view, sidebar->proxy_model,
+        workspace.shared_store(), sidebar->tree_view, sidebar->proxy_model,
         [sidebar](const QModelIndex &current, const QModelIndex &previous) {
             sidebar->on_selection_changed(current, previous);
         },
         sidebar);
     bar->add_search_widget(m_parts.search_manager->get_widget());
 
-    TabbedEditorArea *tabs = m_parts.tabbed_editor;
-    // Unsaved edits are kept outside the vault against a crash; copies a
-    // month old are of no more use to anyone.
-    const RecoveryStore recoveries;
-    recoveries.remove_older_than(QDateTime::currentDateTime().addDays(-recovery_days_kept));
-    tabs->set_recovery_writer(std::make_shared<RecoveryWriter>(recoveries));
+    m_state = new WindowState(*this, workspace, *sidebar, *tabs, central);
+    m_theme = new ThemeController(*sidebar, *bar, *tabs, *m_parts.search_manager, central);
+    m_export = new ExportController(this, workspace, *sidebar, central);
+    m_backup = new BackupController(this, workspace, central);
+    m_actions
+        = new ActionRegistry(*this, workspace, m_parts,
+                             ActionRegistry::Controllers{*m_vault_commands, *m_theme, *m_export, *m_backup}, central);
+
+    connect(sidebar, &Sidebar::note_selected, tabs, &TabbedEditorArea::open_from_tree);
+    connect(sidebar, &Sidebar::open_in_new_tab, tabs,
+            [tabs](const QString &note_id, bool is_folder, const QString &title) {
+                tabs->open_note_in_new_tab(note_id, is_folder, title);
+            });
+    connect(sidebar, &Sidebar::note_id_changed, &workspace, &Workspace::follow_rename);
     connect(sidebar, &Sidebar::note_id_changed, tabs, &TabbedEditorArea::follow_note_id);
-    connect(tabs, &TabbedEditorArea::status_message, m_actions, &UiActionsMixin::on_editor_status);
+    connect(sidebar, &Sidebar::note_deleted, &workspace, &Workspace::forget);
+    connect(sidebar, &Sidebar::export_pdf_requested, m_export, &ExportController::export_note_pdf);
     connect(tabs->tab_widget(), &QTabWidget::currentChanged, this, &MainWindow::on_tab_switched);
-    ActionTargets targets;
-    targets.sidebar = sidebar;
-    targets.tabs = tabs;
-    targets.toolbar = m_parts.editor_toolbar;
-    targets.title_bar = bar;
-    targets.vault_path = [this] { return m_vault_path; };
-    targets.is_draft = [this] { return m_is_draft; };
-    targets.load_vault = [this](const QString &path) { load_vault(path); };
-    targets.switch_vault = [this](const QString &path) { switch_vault(path); };
-    targets.show_theme_dialog = [this] { m_theme->show_theme_dialog(this, m_config_manager.get()); };
-    targets.export_note_pdf = [this](const QString &note_id) { m_export->export_note_pdf(note_id); };
-    targets.export_note_doc = [this, tabs] {
-        if (NoteEditor *editor = tabs->text_editor())
-            m_export->export_note_doc(tabs->current_note_id(), editor->to_markdown());
-    };
-    targets.show_backup_dialog = [this] { m_backup->show_backup_dialog(); };
-    m_actions->set_targets(targets);
-    m_actions->create_actions();
+
+    connect(m_state, &WindowState::ready, this, &MainWindow::ready);
+    const auto show_status
+        = [this](const QString &text, int timeout) { statusBar()->showMessage(text, std::max(timeout, 0)); };
+    connect(m_theme, &ThemeController::status_message, this, show_status);
+    connect(m_actions, &ActionRegistry::status_message, this, show_status);
+    connect(m_export, &ExportController::status_message, this, show_status);
+    connect(m_backup, &BackupController::status_message, this, show_status);
+    connect(tabs, &TabbedEditorArea::status_message, this, show_status);
 
     bar->set_menu_bar(m_actions->create_menus());
     bar->set_title(windowTitle());
-    m_theme->set_targets(sidebar, bar, tabs);
-    m_theme->set_search(m_parts.search_manager);
-    m_export->set_sidebar(sidebar);
-    m_state->set_widgets(sidebar, tabs);
-    m_state->restore_state();
+    m_actions->update_mode_action_icon();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -198,16 +215,17 @@ void MainWindow::offer_recovery_when_shown()
 
 void MainWindow::offer_recovery()
 {
-    if (!m_fm)
+    if (!m_workspace)
         return;
-    const RecoveryStore store;
+    const FileManager &store = m_workspace->store();
+    const RecoveryStore &recoveries = m_recoveries->store();
     QList<RecoveryStore::Entry> offered;
     QStringList names;
-    for (const RecoveryStore::Entry &entry : store.entries_for(m_fm->root_path())) {
+    for (const RecoveryStore::Entry &entry : recoveries.entries_for(store.root_path())) {
         // A copy of what the file holds anyway recovers nothing.
-        const std::optional<QString> on_disk = m_fm->read_note(entry.note_id);
+        const std::optional<QString> on_disk = store.read_note(entry.note_id);
         if (on_disk && *on_disk == entry.text) {
-            store.remove(m_fm->root_path(), entry.note_id);
+            recoveries.remove(store.root_path(), entry.note_id);
             continue;
         }
         offered << entry;
@@ -218,14 +236,12 @@ void MainWindow::offer_recovery()
     switch (RecoveryDialog::ask(this, names)) {
     case RecoveryDialog::Choice::Recover:
         for (const RecoveryStore::Entry &entry : std::as_const(offered)) {
-            // A note already open takes its text in its own tab: two tabs
-            // on one note would save over each other.
+            // A note already open takes its text in its own tab, unless
+            // that tab holds edits of its own: those are not replaced.
             TabbedEditorArea *tabs = m_parts.tabbed_editor;
-            int index = -1;
-            for (int i = 0; i < tabs->count() && index < 0; ++i) {
-                if (tabs->note_id_at(i) == entry.note_id && !tabs->editor_at(i)->has_unsaved_changes())
-                    index = i;
-            }
+            const int index = tabs->index_of_note(entry.note_id);
+            if (index >= 0 && tabs->editor_at(index)->has_unsaved_changes())
+                continue;
             const QString title = TabbedEditorArea::title_for(entry.note_id);
             EditorArea *pane = index >= 0 ? tabs->editor_at(index) : tabs->create_new_tab(title, entry.note_id);
             pane->load_recovered(entry.note_id, title, entry.text);
@@ -234,65 +250,102 @@ void MainWindow::offer_recovery()
         break;
     case RecoveryDialog::Choice::Discard:
         for (const RecoveryStore::Entry &entry : std::as_const(offered))
-            store.remove(m_fm->root_path(), entry.note_id);
+            recoveries.remove(store.root_path(), entry.note_id);
         break;
     case RecoveryDialog::Choice::Later:
         break;
     }
 }
 
-bool MainWindow::save_all_tabs()
+bool MainWindow::save_all_or_ask()
 {
-    return m_parts.tabbed_editor ? m_parts.tabbed_editor->save_all() : true;
+    const QList<Workspace::Unsaved> unsaved = m_workspace->save_all();
+    if (unsaved.isEmpty())
+        return true;
+    QStringList lines;
+    for (const Workspace::Unsaved &note : unsaved)
+        lines << QStringLiteral("%1: %2").arg(note.title, note.reason);
+    show_normal_and_raise();
+    if (!UnsavedChangesDialog::ask_discard(this, lines)) {
+        statusBar()->showMessage(QStringLiteral("Hay notas que no se pudieron guardar."));
+        return false;
+    }
+    m_workspace->discard_edits();
+    return true;
 }
 
-void MainWindow::load_vault(const QString &path)
+bool MainWindow::prepare_to_leave()
 {
-    // The tabs' edits belong to the vault being left.
-    save_all_tabs();
-    AppSettings::set_last_vault_path(path);
-    // The old store stays alive until every component holds the new one.
-    const std::shared_ptr<FileManager> previous_fm = m_fm;
-    open_vault_store(path);
-    // Pictures are cached by their link text, which means another picture
-    // in another vault.
-    ImageCache::instance().clear();
-    m_vault_path = path;
-    m_is_draft = false;
-    m_parts.sidebar->set_file_manager(m_fm.get());
-    m_parts.tabbed_editor->set_file_manager(m_fm.get());
-    m_parts.search_manager->set_file_manager(m_fm);
-    on_tab_switched(m_parts.tabbed_editor->tab_widget()->currentIndex());
-    setWindowTitle(title_for(path, false));
-    offer_recovery_soon();
+    if (m_workspace->is_draft()) {
+        const bool holds_notes = m_workspace->store().find_first_note().has_value()
+            || std::any_of(m_workspace->documents().cbegin(), m_workspace->documents().cend(),
+                           [](const NoteDocument *document) { return document->is_modified(); });
+        if (holds_notes) {
+            show_normal_and_raise();
+            switch (DraftLeaveDialog::ask(this)) {
+            case DraftLeaveDialog::Choice::Cancel:
+                return false;
+            case DraftLeaveDialog::Choice::SaveAsVault:
+                // Every edit is saved into the copy, or the user stays.
+                return m_vault_commands->copy_draft().has_value();
+            case DraftLeaveDialog::Choice::Discard:
+                m_workspace->discard_edits();
+                return true;
+            }
+        }
+    }
+    return save_all_or_ask();
 }
 
-void MainWindow::switch_vault(const QString &new_path)
+bool MainWindow::open_vault(const QString &path)
 {
-    save_all_tabs();
-    AppSettings::set_last_vault_path(new_path);
-    m_is_draft = false;
-    m_vault_path = new_path;
-    std::shared_ptr<FileManager> previous_fm = m_fm;
-    open_vault_store(new_path);
-    ImageCache::instance().clear();
+    if (!prepare_to_leave())
+        return false;
+    enter_vault(path, false);
+    return true;
+}
 
+void MainWindow::tear_down_vault()
+{
+    if (!m_workspace)
+        return;
+    // Nothing of the vault left acts from here on: no watch, no timer.
+    m_workspace->close_all();
+    if (m_actions)
+        m_actions->detach();
     if (QMenuBar *own_menu_bar = QMainWindow::menuBar())
         own_menu_bar->clear();
     for (QToolBar *bar : findChildren<QToolBar *>(QString(), Qt::FindDirectChildrenOnly))
         removeToolBar(bar);
-    if (QWidget *old = takeCentralWidget()) {
-        // The old components point at the old store until they are gone;
-        // children go in the order they were made, so this last one holds
-        // the store until every component before it has been deleted.
-        new StoreKeeper(std::move(previous_fm), old);
+    QWidget *old = takeCentralWidget();
+    if (old) {
+        // The command that asked for the new vault may still be running in
+        // one of the old parts: they go once it has returned.
+        new WorkspaceKeeper(std::move(m_workspace), old);
         old->deleteLater();
     }
+    m_workspace.reset();
     m_parts = WindowParts();
+    m_state = nullptr;
+    m_theme = nullptr;
+    m_actions = nullptr;
+    m_export = nullptr;
+    m_backup = nullptr;
+}
 
+void MainWindow::enter_vault(const QString &path, bool is_draft)
+{
+    if (!is_draft)
+        AppSettings::set_last_vault_path(path);
+    tear_down_vault();
+    m_workspace = std::make_unique<Workspace>(path, is_draft, m_recoveries);
+    // Pictures are cached by their link text, which means another picture
+    // in another vault.
+    ImageCache::instance().clear();
     build_ui();
     switch_theme(remembered_theme());
-    setWindowTitle(title_for(new_path, false));
+    setWindowTitle(title_for(path, is_draft));
+    m_draft_label->setVisible(is_draft);
     offer_recovery_soon();
 }
 
@@ -403,35 +456,16 @@ void MainWindow::show_normal_and_raise()
     activateWindow();
 }
 
-bool MainWindow::save_before_quitting()
-{
-    if (save_all_tabs())
-        return true;
-    // The edits exist only in the window: it stays, and says why.
-    show_normal_and_raise();
-    statusBar()->showMessage(QStringLiteral("Hay notas que no se pudieron guardar."));
-    ModernAlert::show(this, QStringLiteral("No se pudo guardar"),
-                      QStringLiteral("Algunas notas tienen cambios que no se pudieron guardar.\n"
-                                     "Nodra sigue abierto para no perderlos."));
-    return false;
-}
-
 void MainWindow::force_quit()
 {
-    if (!save_before_quitting())
+    if (!prepare_to_leave())
         return;
     m_force_quit = true;
-    m_state->save_window_state();
+    if (m_state)
+        m_state->save_window_state();
     if (m_tray_icon)
         m_tray_icon->hide();
     QCoreApplication::quit();
-}
-
-void MainWindow::on_open_in_new_tab(const QString &note_id, bool is_folder, const QString &title)
-{
-    log_line(
-        QStringLiteral("DEBUG MainWindow: on_open_in_new_tab received - note_id=%1, title=%2").arg(note_id, title));
-    m_parts.tabbed_editor->open_note_in_new_tab(note_id, is_folder, title);
 }
 
 void MainWindow::on_tab_switched(int index)
@@ -439,6 +473,8 @@ void MainWindow::on_tab_switched(int index)
     if (index < 0 || !m_parts.editor_toolbar)
         return;
     m_parts.editor_toolbar->set_text_editor(m_parts.tabbed_editor->text_editor());
+    if (const std::optional<QString> note_id = m_parts.tabbed_editor->get_current_editor()->current_note_id())
+        m_workspace->remember_last_note(*note_id);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -450,12 +486,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     m_state->save_window_state();
     if (m_tray_icon && m_tray_icon->isVisible()) {
         // Hidden, the window keeps any edit that could not be saved.
-        save_all_tabs();
+        m_workspace->save_all();
         event->ignore();
         hide();
         return;
     }
-    if (!save_before_quitting()) {
+    if (!prepare_to_leave()) {
         event->ignore();
         return;
     }

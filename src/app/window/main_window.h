@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/ui_setup.h"
+#include "window/window_layout.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -10,21 +10,25 @@
 
 #include <memory>
 
-class ConfigManager;
-class FileManager;
+class ActionRegistry;
+class BackupController;
+class ExportController;
 class FormatToolbar;
+class QLabel;
+class RecoveryWriter;
 class TabbedEditorArea;
-class UiActionsMixin;
-class UiBackupMixin;
-class UiExportMixin;
-class UiStateMixin;
-class UiThemeMixin;
+class ThemeController;
+class VaultCommands;
+class WindowState;
+class Workspace;
 
 // The program's one top-level window: frameless, with its own title bar,
 // resized from a thin band along its edges, living on in the system tray
-// when closed. Owns everything that belongs to the open vault; its memory,
-// theme and commands are parts of their own (UiStateMixin, UiThemeMixin,
-// UiActionsMixin) and its layout is built by UiSetupMixin.
+// when closed. Shows one vault at a time: its Workspace, and the parts made
+// for it (layout, state, theme, commands, exports, backups), all made anew
+// when another vault is opened. There is one way out of a vault, whether
+// quitting or opening another: every edit saved, or the user's word to drop
+// what could not be.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -41,12 +45,25 @@ public:
 
     // "Nodra - " + "Borrador" for a draft, else the vault folder's name.
     static QString title_for(const QString &vault_path, bool is_draft);
+    // The status bar's lasting notice while a draft is open.
+    static QString draft_notice();
 
     void setWindowTitle(const QString &title);
-    // Re-points the open components to the vault at `path` in place.
-    void load_vault(const QString &path);
-    // Rebuilds the whole central widget on the vault at `new_path`.
-    void switch_vault(const QString &new_path);
+
+    // Leaves the open vault (see prepare_to_leave) and opens the one at
+    // `path`; false when the user chose to stay.
+    bool open_vault(const QString &path);
+    // Saves every edit of the open vault. When some cannot be saved, asks
+    // "Cambios sin guardar": false to stay, true to go on without them (their
+    // recovery copies removed). A draft that holds notes first asks whether
+    // to save it as a vault. Nothing is closed here.
+    bool prepare_to_leave();
+    // Saves every edit; when some cannot be saved, asks whether to go on
+    // without them. True when nothing is left unsaved or the user let it go.
+    bool save_all_or_ask();
+    // Opens the vault at `path` in place of the open one, whose edits must
+    // have been dealt with (prepare_to_leave).
+    void enter_vault(const QString &path, bool is_draft);
 
     // Creates the tray icon when `tray_available` (the system's answer by default).
     void setup_tray_icon(bool tray_available);
@@ -55,25 +72,21 @@ public:
     void preload_initial_state();
     void switch_theme(const QString &theme_name);
 
-    const QString &vault_path() const { return m_vault_path; }
-    bool is_draft() const { return m_is_draft; }
-    FileManager *file_manager() const { return m_fm.get(); }
-    // For a user that may outlive a vault switch (a worker thread): the
-    // store stays alive while the user holds it.
-    std::shared_ptr<FileManager> shared_file_manager() const { return m_fm; }
-    ConfigManager *config_manager() const { return m_config_manager.get(); }
+    Workspace *workspace() const { return m_workspace.get(); }
+    const QString &vault_path() const;
+    bool is_draft() const;
     CustomTitleBar *title_bar() const { return m_parts.title_bar; }
     QSplitter *splitter() const { return m_parts.splitter; }
     Sidebar *sidebar() const { return m_parts.sidebar; }
     TabbedEditorArea *tabbed_editor() const { return m_parts.tabbed_editor; }
     FormatToolbar *editor_toolbar() const { return m_parts.editor_toolbar; }
-    // Saves every tab's edits; false when some could not be saved.
-    bool save_all_tabs();
+    QLabel *draft_label() const { return m_draft_label; }
     // Offers the unsaved edits that a session of this vault left behind.
     void offer_recovery();
-    UiActionsMixin *actions() const { return m_actions; }
-    UiExportMixin *exports() const { return m_export; }
-    UiBackupMixin *backups() const { return m_backup; }
+    ActionRegistry *actions() const { return m_actions; }
+    VaultCommands *vault_commands() const { return m_vault_commands; }
+    ExportController *exports() const { return m_export; }
+    BackupController *backups() const { return m_backup; }
     QSystemTrayIcon *tray_icon() const { return m_tray_icon; }
     // Whether quitting was asked for, so closing must not hide to the tray.
     bool is_force_quitting() const { return m_force_quit; }
@@ -86,7 +99,6 @@ public Q_SLOTS:
     void on_tray_icon_activated(QSystemTrayIcon::ActivationReason reason);
     void show_normal_and_raise();
     void force_quit();
-    void on_open_in_new_tab(const QString &note_id, bool is_folder, const QString &title);
     void on_tab_switched(int index);
 
 Q_SIGNALS:
@@ -104,25 +116,23 @@ private:
     // window is on screen.
     void offer_recovery_soon();
     void offer_recovery_when_shown();
-    void open_vault_store(const QString &path);
-    // Saves every tab; when some edit cannot be saved, says so and returns false.
-    bool save_before_quitting();
+    // The parts made for the open vault go; the workspace goes after them.
+    void tear_down_vault();
     void build_ui();
     QString remembered_theme() const;
 
-    QString m_vault_path;
-    bool m_is_draft = false;
-    // Shared: a vault switch must not destroy the store under a component
-    // (old widgets deleted later, running threads) that still uses it.
-    std::shared_ptr<FileManager> m_fm;
-    std::unique_ptr<ConfigManager> m_config_manager;
-
-    UiStateMixin *m_state = nullptr;
-    UiThemeMixin *m_theme = nullptr;
-    UiActionsMixin *m_actions = nullptr;
-    UiExportMixin *m_export = nullptr;
-    UiBackupMixin *m_backup = nullptr;
+    // Shared by every vault the window opens: its thread keeps the copies.
+    std::shared_ptr<RecoveryWriter> m_recoveries;
+    std::unique_ptr<Workspace> m_workspace;
+    VaultCommands *m_vault_commands = nullptr;
+    // Made for the open vault, children of its central widget.
+    WindowState *m_state = nullptr;
+    ThemeController *m_theme = nullptr;
+    ActionRegistry *m_actions = nullptr;
+    ExportController *m_export = nullptr;
+    BackupController *m_backup = nullptr;
     WindowParts m_parts;
+    QLabel *m_draft_label = nullptr;
     QSystemTrayIcon *m_tray_icon = nullptr;
 
     bool m_force_quit = false;

@@ -1,9 +1,11 @@
-#include "window/ui_backup.h"
+#include "window/backup_controller.h"
 
 #include "dialogs/backup_dialog.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_info.h"
 #include "storage/backup_manager.h"
+#include "storage/file_manager.h"
+#include "workspace/workspace.h"
 
 #include <QDir>
 
@@ -18,28 +20,28 @@ QString extension_of(const QString &format)
 
 } // namespace
 
-UiBackupMixin::UiBackupMixin(QWidget *window, std::function<QString()> vault_root)
-    : QObject(window)
+BackupController::BackupController(QWidget *window, Workspace &workspace, QObject *parent)
+    : QObject(parent)
     , m_window(window)
-    , m_vault_root(std::move(vault_root))
+    , m_workspace(workspace)
     , m_runner(new CommandRunner(window, this))
 {
 }
 
-UiBackupMixin::~UiBackupMixin() = default;
+BackupController::~BackupController() = default;
 
-QString UiBackupMixin::default_file_name(const QDateTime &now, const QString &format)
+QString BackupController::default_file_name(const QDateTime &now, const QString &format)
 {
     return QStringLiteral("Backup_Nodra_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + extension_of(format);
 }
 
-void UiBackupMixin::show_backup_dialog()
+void BackupController::show_backup_dialog()
 {
     if (is_running()) {
         Q_EMIT status_message(QStringLiteral("Ya hay un respaldo en curso."), 4000);
         return;
     }
-    const QString root = m_vault_root();
+    const QString root = m_workspace.store().root_path();
     if (root.isEmpty())
         return;
     std::optional<QPair<QString, QString>> data = BackupDialog::ask(m_window);
@@ -57,7 +59,7 @@ void UiBackupMixin::show_backup_dialog()
     start(root, path, format, std::move(data->second));
 }
 
-void UiBackupMixin::start(const QString &root, const QString &path, const QString &format, QString password)
+void BackupController::start(const QString &root, const QString &path, const QString &format, QString password)
 {
     // What the thread hands back; the password is ours to wipe once used.
     struct State

@@ -14,23 +14,21 @@
 class FileManager;
 class QWidget;
 class Sidebar;
+class Workspace;
 
 // The window's export commands (PDF, ODT and DOCX). One note is rendered on a worker thread
 // behind a busy dialog; a selection of notes becomes a ZIP of PDFs, also on a
 // worker thread, behind a progress dialog that can cancel it. Only one export
 // runs at a time, and each holds the vault's store until it ends.
-class UiExportMixin : public QObject
+class ExportController : public QObject
 {
     Q_OBJECT
 
 public:
-    using StoreSource = std::function<std::shared_ptr<FileManager>()>;
-
-    // `window` parents the dialogs and this object.
-    UiExportMixin(QWidget *window, StoreSource store);
-    ~UiExportMixin() override;
-
-    void set_sidebar(Sidebar *sidebar);
+    // `window` parents the dialogs; the notes come from `workspace`, a
+    // selection of several from `sidebar`.
+    ExportController(QWidget *window, Workspace &workspace, Sidebar &sidebar, QObject *parent = nullptr);
+    ~ExportController() override;
 
     // "Exportar PDF": the note, or the sidebar's selection when it holds more than one item.
     void export_note_pdf(const QString &note_id);
@@ -61,7 +59,7 @@ private:
     static CommandRunner::Dialog busy_dialog(const QString &label);
 
     QWidget *m_window;
-    StoreSource m_store;
-    QPointer<Sidebar> m_sidebar;
+    Workspace &m_workspace;
+    Sidebar &m_sidebar;
     CommandRunner *m_runner;
 };

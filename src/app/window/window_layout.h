@@ -1,7 +1,6 @@
 #pragma once
 
 class CustomTitleBar;
-class FileManager;
 class FormatToolbar;
 class QMainWindow;
 class QSplitter;
@@ -9,6 +8,7 @@ class SearchManager;
 class QWidget;
 class Sidebar;
 class TabbedEditorArea;
+class Workspace;
 
 // The widgets of the main window's layout, owned by the window through their
 // Qt parents.
@@ -24,12 +24,11 @@ struct WindowParts
 
 // Builds the main window's layout as its central widget: title bar, format
 // tool bar, then the splitter with the sidebar and the note tabs; the status
-// bar below. The
-// window connects the parts to its handlers.
-class UiSetupMixin
+// bar below. The window connects the parts to its handlers.
+class WindowLayout
 {
 public:
-    UiSetupMixin() = delete;
+    WindowLayout() = delete;
 
-    static WindowParts setup_ui(QMainWindow *window, FileManager *fm);
+    static WindowParts setup_ui(QMainWindow *window, Workspace *workspace);
 };

@@ -1,4 +1,4 @@
-#include "window/ui_export.h"
+#include "window/export_controller.h"
 
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_info.h"
@@ -10,6 +10,7 @@
 #include "markdown/markdown_renderer.h"
 #include "sidebar/sidebar.h"
 #include "storage/file_manager.h"
+#include "workspace/workspace.h"
 
 #include <QDir>
 
@@ -27,27 +28,23 @@ QString without_extension(const QString &name)
 
 } // namespace
 
-UiExportMixin::UiExportMixin(QWidget *window, StoreSource store)
-    : QObject(window)
+ExportController::ExportController(QWidget *window, Workspace &workspace, Sidebar &sidebar, QObject *parent)
+    : QObject(parent)
     , m_window(window)
-    , m_store(std::move(store))
+    , m_workspace(workspace)
+    , m_sidebar(sidebar)
     , m_runner(new CommandRunner(window, this))
 {
 }
 
-UiExportMixin::~UiExportMixin() = default;
+ExportController::~ExportController() = default;
 
-CommandRunner::Dialog UiExportMixin::busy_dialog(const QString &label)
+CommandRunner::Dialog ExportController::busy_dialog(const QString &label)
 {
     return {QStringLiteral("Exportando"), QStringLiteral("Progreso de la exportación"), label};
 }
 
-void UiExportMixin::set_sidebar(Sidebar *sidebar)
-{
-    m_sidebar = sidebar;
-}
-
-QString UiExportMixin::proposed_pdf_name(const QString &note_id)
+QString ExportController::proposed_pdf_name(const QString &note_id)
 {
     const QString name = without_extension(note_id.section(QLatin1Char('/'), -1)) + QStringLiteral(".pdf");
     QString kept;
@@ -59,8 +56,8 @@ QString UiExportMixin::proposed_pdf_name(const QString &note_id)
     return kept.trimmed();
 }
 
-QString UiExportMixin::ask_output(const QString &caption, const QString &proposed, const QString &filter,
-                                  const QString &extension)
+QString ExportController::ask_output(const QString &caption, const QString &proposed, const QString &filter,
+                                     const QString &extension)
 {
     QString path = choose_save_file(m_window, caption, QDir::home().filePath(proposed), filter);
     if (path.isEmpty())
@@ -70,24 +67,22 @@ QString UiExportMixin::ask_output(const QString &caption, const QString &propose
     return path;
 }
 
-void UiExportMixin::export_note_pdf(const QString &note_id)
+void ExportController::export_note_pdf(const QString &note_id)
 {
     if (is_exporting()) {
         Q_EMIT status_message(QStringLiteral("Ya hay una exportación en curso."), 4000);
         return;
     }
-    if (m_sidebar) {
-        const QList<QPair<QString, QString>> selection = m_sidebar->get_selected_notes();
-        if (selection.size() > 1) {
-            export_multiple_pdf(selection);
-            return;
-        }
+    const QList<QPair<QString, QString>> selection = m_sidebar.get_selected_notes();
+    if (selection.size() > 1) {
+        export_multiple_pdf(selection);
+        return;
     }
     if (note_id.isEmpty()) {
         Q_EMIT status_message(QStringLiteral("No hay ninguna nota que exportar."), 4000);
         return;
     }
-    const std::shared_ptr<FileManager> fm = m_store();
+    const std::shared_ptr<FileManager> fm = m_workspace.shared_store();
     const std::optional<QString> text = fm ? fm->read_note(note_id) : std::nullopt;
     if (!text) {
         ModernAlert::show(m_window, QStringLiteral("Error"), QStringLiteral("No se pudo recuperar la nota."));
@@ -117,7 +112,7 @@ void UiExportMixin::export_note_pdf(const QString &note_id)
     });
 }
 
-void UiExportMixin::export_multiple_pdf(const QList<QPair<QString, QString>> &selection)
+void ExportController::export_multiple_pdf(const QList<QPair<QString, QString>> &selection)
 {
     if (is_exporting()) {
         Q_EMIT status_message(QStringLiteral("Ya hay una exportación en curso."), 4000);
@@ -129,7 +124,7 @@ void UiExportMixin::export_multiple_pdf(const QList<QPair<QString, QString>> &se
                      QStringLiteral("Archivos ZIP (*.zip)"), QStringLiteral(".zip"));
     if (path.isEmpty())
         return;
-    const std::shared_ptr<FileManager> fm = m_store();
+    const std::shared_ptr<FileManager> fm = m_workspace.shared_store();
     if (!fm)
         return;
 
@@ -175,7 +170,7 @@ void UiExportMixin::export_multiple_pdf(const QList<QPair<QString, QString>> &se
         });
 }
 
-void UiExportMixin::export_note_doc(const QString &note_id, const QString &text)
+void ExportController::export_note_doc(const QString &note_id, const QString &text)
 {
     if (note_id.isEmpty())
         return;
@@ -197,7 +192,7 @@ void UiExportMixin::export_note_doc(const QString &note_id, const QString &text)
         = ask_output(QStringLiteral("Guardar ") + extension.toUpper(), title + extension, filter, extension);
     if (path.isEmpty())
         return;
-    const std::shared_ptr<FileManager> fm = m_store();
+    const std::shared_ptr<FileManager> fm = m_workspace.shared_store();
     const QString root = fm ? fm->root_path() : QString();
 
     struct State

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 class ConfigManager;
@@ -14,19 +13,17 @@ class TabbedEditorArea;
 // Puts a theme into effect: the application palette and style sheet, then
 // each themed widget through its own apply_theme, with the user's custom
 // colours from the settings.
-class UiThemeMixin : public QObject
+class ThemeController : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit UiThemeMixin(QObject *parent = nullptr);
-
-    void set_targets(Sidebar *sidebar, CustomTitleBar *title_bar, TabbedEditorArea *tabs);
-    void set_search(SearchManager *search);
+    ThemeController(Sidebar &sidebar, CustomTitleBar &title_bar, TabbedEditorArea &tabs, SearchManager &search,
+                    QObject *parent = nullptr);
 
     // "Tema": the theme dialog on the vault's configuration; a saved choice
     // is put into effect at once.
-    void show_theme_dialog(QWidget *window, ConfigManager *config_manager);
+    void show_theme_dialog(QWidget *window, ConfigManager &config_manager);
 
 public Q_SLOTS:
     void switch_theme(const QString &theme_name);
@@ -36,8 +33,8 @@ Q_SIGNALS:
     void status_message(const QString &text, int timeout);
 
 private:
-    QPointer<Sidebar> m_sidebar;
-    QPointer<CustomTitleBar> m_title_bar;
-    QPointer<TabbedEditorArea> m_tabs;
-    QPointer<SearchManager> m_search;
+    Sidebar &m_sidebar;
+    CustomTitleBar &m_title_bar;
+    TabbedEditorArea &m_tabs;
+    SearchManager &m_search;
 };

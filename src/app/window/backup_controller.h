@@ -9,19 +9,19 @@
 #include <functional>
 
 class QWidget;
+class Workspace;
 
 // The window's backup command: asks for the format and password, then for
 // the file, and writes the vault's archive on a worker thread behind a
 // progress dialog that can cancel it. One backup runs at a time.
-class UiBackupMixin : public QObject
+class BackupController : public QObject
 {
     Q_OBJECT
 
 public:
-    // `window` parents the dialogs and this object; `vault_root` gives the
-    // open vault's folder, or an empty string.
-    UiBackupMixin(QWidget *window, std::function<QString()> vault_root);
-    ~UiBackupMixin() override;
+    // `window` parents the dialogs; the vault backed up is `workspace`'s.
+    BackupController(QWidget *window, Workspace &workspace, QObject *parent = nullptr);
+    ~BackupController() override;
 
     void show_backup_dialog();
     bool is_running() const { return m_runner->is_running(); }
@@ -43,6 +43,6 @@ private:
     void start(const QString &root, const QString &path, const QString &format, QString password);
 
     QWidget *m_window;
-    std::function<QString()> m_vault_root;
+    Workspace &m_workspace;
     CommandRunner *m_runner;
 };

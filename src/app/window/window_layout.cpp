@@ -1,16 +1,17 @@
-#include "window/ui_setup.h"
+#include "window/window_layout.h"
 
 #include "sidebar/sidebar.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
 #include "window/custom_title_bar.h"
+#include "workspace/workspace.h"
 
 #include <QMainWindow>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-WindowParts UiSetupMixin::setup_ui(QMainWindow *window, FileManager *fm)
+WindowParts WindowLayout::setup_ui(QMainWindow *window, Workspace *workspace)
 {
     WindowParts parts;
     auto *container = new QWidget(window);
@@ -23,9 +24,9 @@ WindowParts UiSetupMixin::setup_ui(QMainWindow *window, FileManager *fm)
 
     parts.splitter = new QSplitter(Qt::Horizontal, container);
     parts.splitter->setOpaqueResize(false);
-    parts.sidebar = new Sidebar(fm, parts.splitter);
+    parts.sidebar = new Sidebar(&workspace->store(), parts.splitter);
 
-    parts.tabbed_editor = new TabbedEditorArea(fm, parts.splitter);
+    parts.tabbed_editor = new TabbedEditorArea(*workspace, parts.splitter);
 
     parts.editor_toolbar = new FormatToolbar(container, parts.tabbed_editor->text_editor());
     parts.editor_toolbar->setFloatable(false);

@@ -1,29 +1,24 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class ConfigManager;
-class FileManager;
 class QMainWindow;
 class Sidebar;
 class TabbedEditorArea;
+class Workspace;
 
 // The main window's memory across runs and the hand-over of the first note:
 // geometry and dock state in the vault's config.json, the note preloaded
 // before the window is shown. Works on any QMainWindow, given the vault's
-// stores and the widgets that show the preloaded note.
-class UiStateMixin : public QObject
+// workspace and the widgets that show the preloaded note.
+class WindowState : public QObject
 {
     Q_OBJECT
 
 public:
-    // `window` is also the parent.
-    explicit UiStateMixin(QMainWindow *window);
-
-    void set_stores(FileManager *fm, ConfigManager *config_manager);
-    void set_widgets(Sidebar *sidebar, TabbedEditorArea *tabs);
+    WindowState(QMainWindow &window, Workspace &workspace, Sidebar &sidebar, TabbedEditorArea &tabs,
+                QObject *parent = nullptr);
 
     void restore_state();
     // Writes geometry, state and the current tab's note id in one save.
@@ -42,10 +37,9 @@ Q_SIGNALS:
 private:
     void start_preload(const QString &note_id);
 
-    QMainWindow *m_window;
-    FileManager *m_fm = nullptr;
-    ConfigManager *m_config_manager = nullptr;
-    QPointer<Sidebar> m_sidebar;
-    QPointer<TabbedEditorArea> m_tabs;
+    QMainWindow &m_window;
+    Workspace &m_workspace;
+    Sidebar &m_sidebar;
+    TabbedEditorArea &m_tabs;
     QMetaObject::Connection m_preload_connection;
 };

@@ -1,0 +1,25 @@
+#include "dialogs/draft_leave_dialog.h"
+
+DraftLeaveDialog::DraftLeaveDialog(QWidget *parent)
+    : ModernDialog(QStringLiteral("¿Guardar el borrador como bóveda?"),
+                   QStringLiteral("Las notas del borrador están en una carpeta temporal: si lo dejas sin "
+                                  "guardarlo, no volverás a verlas en Nodra."),
+                   parent)
+{
+    add_button(QStringLiteral("Descartar"), ButtonRole::Danger, [this] {
+        m_choice = Choice::Discard;
+        accept();
+    });
+    add_button(QStringLiteral("Cancelar"), ButtonRole::Normal);
+    add_button(QStringLiteral("Guardar como bóveda"), ButtonRole::Primary, [this] {
+        m_choice = Choice::SaveAsVault;
+        accept();
+    });
+}
+
+DraftLeaveDialog::Choice DraftLeaveDialog::ask(QWidget *parent)
+{
+    return run_modal(new DraftLeaveDialog(parent), [](DraftLeaveDialog &dialog, bool accepted) {
+        return accepted ? dialog.m_choice : Choice::Cancel;
+    });
+}

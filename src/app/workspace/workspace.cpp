@@ -1,0 +1,139 @@
+#include "workspace/workspace.h"
+
+#include "base/log_line.h"
+#include "storage/config_manager.h"
+#include "storage/file_manager.h"
+#include "storage/recovery_writer.h"
+#include "workspace/note_document.h"
+
+#include <QTextDocument>
+
+#include <algorithm>
+
+Workspace::Workspace(const QString &vault_path, bool is_draft, std::shared_ptr<RecoveryWriter> recoveries)
+    : m_vault_path(vault_path)
+    , m_is_draft(is_draft)
+    , m_store(std::make_shared<FileManager>(vault_path))
+    , m_config(std::make_unique<ConfigManager>(m_store->root_path()))
+    , m_recoveries(std::move(recoveries))
+{
+}
+
+Workspace::~Workspace()
+{
+    close_all();
+}
+
+bool Workspace::is_at_or_below(const QString &id, const QString &ancestor)
+{
+    return id == ancestor || id.startsWith(ancestor + QLatin1Char('/'));
+}
+
+NoteDocument *Workspace::document_for(const QString &note_id) const
+{
+    for (const std::unique_ptr<NoteDocument> &document : m_documents) {
+        if (document->note_id() == note_id)
+            return document.get();
+    }
+    return nullptr;
+}
+
+NoteDocument *Workspace::open_document(const QString &note_id, QTextDocument *text)
+{
+    Q_ASSERT(!document_for(note_id));
+    m_documents.push_back(std::make_unique<NoteDocument>(*this, note_id, text));
+    return m_documents.back().get();
+}
+
+void Workspace::close_document(NoteDocument *document)
+{
+    const auto found
+        = std::find_if(m_documents.begin(), m_documents.end(),
+                       [document](const std::unique_ptr<NoteDocument> &open) { return open.get() == document; });
+    if (found == m_documents.end())
+        return;
+    // Out of the list first: what the document's end sets off finds it gone.
+    std::unique_ptr<NoteDocument> closing = std::move(*found);
+    m_documents.erase(found);
+}
+
+void Workspace::close_all()
+{
+    while (!m_documents.empty())
+        close_document(m_documents.back().get());
+}
+
+QList<NoteDocument *> Workspace::documents() const
+{
+    QList<NoteDocument *> open;
+    for (const std::unique_ptr<NoteDocument> &document : m_documents)
+        open << document.get();
+    return open;
+}
+
+void Workspace::follow_rename(const QString &old_id, const QString &new_id)
+{
+    for (const std::unique_ptr<NoteDocument> &document : m_documents) {
+        if (is_at_or_below(document->note_id(), old_id))
+            document->set_note_id(new_id + document->note_id().mid(old_id.size()));
+    }
+}
+
+void Workspace::forget(const QString &note_id)
+{
+    QList<NoteDocument *> gone;
+    for (NoteDocument *document : documents()) {
+        if (is_at_or_below(document->note_id(), note_id))
+            gone << document;
+    }
+    // Removals are queued behind any copy still being written.
+    for (NoteDocument *document : std::as_const(gone))
+        document->discard_edits();
+    Q_EMIT note_forgotten(note_id);
+    for (NoteDocument *document : documents()) {
+        if (is_at_or_below(document->note_id(), note_id))
+            close_document(document);
+    }
+    // Copies of notes below a deleted folder that are not open go too: the
+    // next start must not offer to bring back what the user deleted.
+    if (m_recoveries) {
+        m_recoveries->flush();
+        for (const RecoveryStore::Entry &entry : m_recoveries->store().entries_for(m_store->root_path())) {
+            if (is_at_or_below(entry.note_id, note_id))
+                m_recoveries->remove(m_store->root_path(), entry.note_id);
+        }
+    }
+}
+
+QList<Workspace::Unsaved> Workspace::save_all()
+{
+    QList<Unsaved> unsaved;
+    for (NoteDocument *document : documents()) {
+        const NoteDocument::SaveResult result = document->save();
+        if (NoteDocument::keeps_edits(result.outcome))
+            unsaved << Unsaved{document->note_id(), document->title(), result.reason};
+    }
+    return unsaved;
+}
+
+void Workspace::discard_edits()
+{
+    for (NoteDocument *document : documents()) {
+        if (document->is_modified())
+            document->discard_edits();
+    }
+}
+
+void Workspace::remember_last_note(const QString &note_id)
+{
+    if (m_config->get(QStringLiteral("last_opened_note")) == note_id)
+        return;
+    if (!m_config->save_config(QStringLiteral("last_opened_note"), note_id))
+        log_line(QStringLiteral("Error saving last opened note: %1").arg(m_config->config_path()));
+}
+
+std::optional<QString> Workspace::last_note() const
+{
+    const std::optional<QString> note = m_config->get(QStringLiteral("last_opened_note"));
+    return note && !note->isEmpty() ? note : std::nullopt;
+}
