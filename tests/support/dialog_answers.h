@@ -118,3 +118,13 @@ inline DialogStep dismiss()
         }
     };
 }
+
+// Types `text` into a question's field and accepts it.
+inline DialogStep type_and_accept(const QString &text)
+{
+    return [text](ModernDialog &dialog) {
+        if (auto *input = qobject_cast<ModernInput *>(&dialog))
+            input->input()->setText(text);
+        press(QStringLiteral("Aceptar"))(dialog);
+    };
+}

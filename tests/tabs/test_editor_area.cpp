@@ -74,6 +74,7 @@ private Q_SLOTS:
     void titleAndFocus();
     void savesOnlyEdits();
     void saveDuringLoad();
+    void loadDeferral();
     void changedOutside();
     void deletedOutside();
     void followsRename();
@@ -331,6 +332,32 @@ void TestEditorArea::deletedOutside()
     QCOMPARE(p.editor()->toPlainText(), QStringLiteral("contenido"));
     QCOMPARE(p.area.save(), Outcome::Unchanged);
     QVERIFY(!QFileInfo::exists(p.vault.path(QStringLiteral("d.md"))));
+}
+
+void TestEditorArea::loadDeferral()
+{
+    // A save asked before the note is read writes nothing over a note that
+    // turns out unreadable, whatever reached the editor meanwhile.
+    Pane p;
+    p.vault.add(QStringLiteral("latin.md"), "caf\xE9");
+    QSignalSpy loaded(&p.area, &EditorArea::note_loaded);
+    p.area.load_note(QStringLiteral("latin.md"), false, QStringLiteral("latin.md"));
+    p.type(QStringLiteral("x"));
+    QCOMPARE(p.area.save(), Outcome::Unchanged);
+    QCOMPARE(p.disk(QStringLiteral("latin.md")), QByteArray("caf\xE9"));
+    QTRY_VERIFY(!loaded.isEmpty());
+    QCOMPARE(p.disk(QStringLiteral("latin.md")), QByteArray("caf\xE9"));
+
+    // Renamed before it is read: the note under its new name is shown.
+    p.vault.add(QStringLiteral("n.md"), "texto");
+    loaded.clear();
+    p.area.load_note(QStringLiteral("n.md"), false, QStringLiteral("n.md"));
+    QVERIFY(QFile::rename(p.vault.path(QStringLiteral("n.md")), p.vault.path(QStringLiteral("m.md"))));
+    p.workspace.follow_rename(QStringLiteral("n.md"), QStringLiteral("m.md"));
+    QVERIFY(loaded.wait());
+    QCOMPARE(p.editor()->toPlainText(), QStringLiteral("texto"));
+    QCOMPARE(p.area.current_note_id(), QStringLiteral("m.md"));
+    QVERIFY(!p.area.is_loading());
 }
 
 void TestEditorArea::followsRename()

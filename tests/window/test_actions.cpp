@@ -68,15 +68,6 @@ QString describe(const QMenu *menu)
     return parts.join(QLatin1Char(','));
 }
 
-DialogStep type_and_accept(const QString &text)
-{
-    return [text](ModernDialog &dialog) {
-        if (auto *input = qobject_cast<ModernInput *>(&dialog))
-            input->input()->setText(text);
-        press(QStringLiteral("Aceptar"))(dialog);
-    };
-}
-
 } // namespace
 
 // The window's commands: menus, keys, the current tab as their target,
