@@ -95,6 +95,8 @@ private Q_SLOTS:
     void outlineAndHeaderLinks();
     void layoutAfterNewWidthSurvivesChanges_data();
     void layoutAfterNewWidthSurvivesChanges();
+    void replacedTextForgetsTheActiveLine_data();
+    void replacedTextForgetsTheActiveLine();
 };
 
 void TestNoteEditor::initTestCase()
@@ -664,6 +666,47 @@ void TestNoteEditor::layoutAfterNewWidthSurvivesChanges()
     for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
         without_lines += block.layout()->lineCount() == 0 ? 1 : 0;
     QCOMPARE(without_lines, 0);
+}
+
+// clang-format off
+void TestNoteEditor::replacedTextForgetsTheActiveLine_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("robustness: a notice in HTML, then a short note") << "html";
+    QTest::newRow("robustness: a short note at once") << "plain";
+    QTest::newRow("robustness: cleared, then a short note") << "clear";
+}
+// clang-format on
+
+void TestNoteEditor::replacedTextForgetsTheActiveLine()
+{
+    // The line the cursor leaves is styled again; after the whole text has
+    // been replaced that line is no longer there to style.
+    QFETCH(QString, replacement);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    QVERIFY(shown(editor, 600, 400));
+    // Long enough for the text that replaces it to leave the old lines'
+    // memory unmapped.
+    const int lines = 10000;
+    QString note;
+    for (int i = 0; i < lines; ++i)
+        note += QStringLiteral("línea %1 con **negrita**\n").arg(i);
+    editor.setPlainText(note);
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(editor.textCursor().blockNumber(), lines);
+
+    if (replacement == QLatin1String("html"))
+        editor.setHtml(QStringLiteral("<h2>Cargando...</h2>"));
+    else if (replacement == QLatin1String("clear"))
+        editor.clear();
+    editor.setPlainText(QStringLiteral("uno **a**\ndos **b**"));
+    QTest::keyClick(&editor, Qt::Key_Down);
+
+    // Only the cursor's line shows its markers.
+    QCOMPARE(describe_formats(editor.document()->findBlockByNumber(0)), QStringLiteral("....hhbhh"));
+    QCOMPARE(describe_formats(editor.document()->findBlockByNumber(1)), QStringLiteral("....iibii"));
 }
 
 QTEST_MAIN(TestNoteEditor)

@@ -93,8 +93,9 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     // Every new text (setPlainText makes a new root frame) starts without
     // a margin, so applying a theme never has to change the frame.
     document()->setDocumentMargin(0);
+    m_active_line = QTextCursor(document());
     m_highlighter = std::make_unique<MarkdownHighlighter>(
-        document(), [this](const QTextBlock &block) { return block == m_active_block && !isReadOnly(); });
+        document(), [this](const QTextBlock &block) { return !isReadOnly() && m_active_line.block() == block; });
     connect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
     connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::on_contents_change);
     m_extra_selections_timer.setSingleShot(true);
@@ -811,14 +812,14 @@ void NoteEditor::update_extra_selections()
 
 void NoteEditor::update_highlighting()
 {
-    const QTextBlock block = textCursor().block();
-    if (m_active_block == block)
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const QTextBlock old = m_active_line.block();
+    m_active_line.setPosition(cursor.position());
+    if (old == block)
         return;
-    const QTextBlock old = m_active_block;
-    m_active_block = block;
     m_highlighter->rehighlightBlock(block);
-    if (old.isValid() && old.document() == document())
-        m_highlighter->rehighlightBlock(old);
+    m_highlighter->rehighlightBlock(old);
 }
 
 void NoteEditor::on_contents_change(int, int, int)

@@ -158,14 +158,18 @@ private:
     // Owned here rather than by the document, so it goes before the members
     // its marker rule reads.
     std::unique_ptr<MarkdownHighlighter> m_highlighter;
-    // The block holding the cursor; its markers stay visible.
-    QTextBlock m_active_block;
+    // Where the cursor was last seen; the line holding it keeps its markers
+    // visible. A cursor rather than a QTextBlock: Qt moves a cursor along
+    // with every change, also when the whole text is replaced, whereas a kept
+    // block then points into lines that are gone.
+    QTextCursor m_active_line;
     QTimer m_extra_selections_timer;
     QTimer m_arrived_images_timer;
     QSet<QString> m_arrived_images; // loaded since the last layout of pictures
     QTimer m_copy_buttons_timer;
     // After a theme change, the lines on screen are recoloured at once and
-    // the rest a slice per pass of the event loop, from this cursor on.
+    // the rest a slice per pass of the event loop, from this cursor on (a
+    // cursor, so a text replaced meanwhile only sends it back to the start).
     QTimer m_recolor_timer;
     QTextCursor m_recolor_cursor;
     bool m_recoloring = false;
