@@ -62,6 +62,164 @@ QList<int> image_widths(const QTextDocument *document)
     return widths;
 }
 
+// What a paste or a drop can bring, by kind: "text", "html" (from a browser,
+// with a picture and a table), "ours" (copied from a note: Qt marks the rich
+// text, the plain text is the Markdown) and "picture".
+std::unique_ptr<QMimeData> pasted(const QString &kind)
+{
+    auto data = std::make_unique<QMimeData>();
+    if (kind == QLatin1String("text")) {
+        data->setText(QStringLiteral("pegado"));
+    } else if (kind == QLatin1String("html")) {
+        data->setHtml(QStringLiteral("<p>tres <b>cuatro</b> <img src=\"images/y.png\"></p>"
+                                     "<table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td></tr></table>"));
+    } else if (kind == QLatin1String("ours")) {
+        data->setHtml(QStringLiteral("<meta name=\"qrichtext\" content=\"1\" /><p>x</p>"));
+        data->setText(QStringLiteral("![y](images/y.png)\n| a | b |\n|---|---|\n| 1 | 2 |"));
+    } else {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        data->setImageData(picture);
+    }
+    return data;
+}
+
+// Every way the user changes a note: the editor's own functions (what the
+// window's actions and the toolbar call), keys typed into it, the clipboard
+// and a drop. A trailing word names what is pasted.
+const QStringList &change_paths()
+{
+    static const QStringList paths = {
+        QStringLiteral("undo()"),
+        QStringLiteral("redo()"),
+        QStringLiteral("cut()"),
+        QStringLiteral("paste() text"),
+        QStringLiteral("paste() html"),
+        QStringLiteral("paste() picture"),
+        QStringLiteral("insertFromMimeData() text"),
+        QStringLiteral("insertFromMimeData() html"),
+        QStringLiteral("insertFromMimeData() ours"),
+        QStringLiteral("insertFromMimeData() picture"),
+        QStringLiteral("drop text"),
+        QStringLiteral("key Ctrl+Z"),
+        QStringLiteral("key Ctrl+Shift+Z"),
+        QStringLiteral("key Ctrl+X"),
+        QStringLiteral("key Ctrl+V"),
+        QStringLiteral("key a letter"),
+        QStringLiteral("key Backspace after a picture"),
+        QStringLiteral("key Enter after a rule marker"),
+        QStringLiteral("input method text"),
+        QStringLiteral("toggle_bold()"),
+        QStringLiteral("toggle_italic()"),
+        QStringLiteral("toggle_underline()"),
+        QStringLiteral("toggle_highlight()"),
+        QStringLiteral("toggle_header()"),
+        QStringLiteral("_wrap_selection()"),
+        QStringLiteral("insert_table()"),
+        QStringLiteral("insert_code_block()"),
+        QStringLiteral("generate_toc()"),
+    };
+    return paths;
+}
+
+// The note every change path starts from: a heading (for the outline), a
+// task, a picture and a rule marker, with " hoy" typed (a step to undo) and
+// "!" added and undone (a step to redo); "acta" is selected.
+void prepare_note(NoteEditor &editor)
+{
+    editor.setReadOnly(false);
+    editor.setPlainText(QStringLiteral("# Tareas\n- [ ] Enviar acta\n![a](images/x.png)\n***"));
+    editor.render_images();
+    const QTextBlock task = editor.document()->findBlockByNumber(1);
+    QTextCursor cursor(task);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(cursor);
+    QTest::keyClicks(&editor, QStringLiteral(" hoy"));
+    cursor = editor.textCursor();
+    cursor.beginEditBlock();
+    cursor.insertText(QStringLiteral("!"));
+    cursor.endEditBlock();
+    editor.document()->undo();
+    editor.document()->setModified(false);
+    const int acta = task.position() + int(task.text().indexOf(QLatin1String("acta")));
+    cursor.setPosition(acta);
+    cursor.setPosition(acta + 4, QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+}
+
+void put_cursor_at_end_of_line(NoteEditor &editor, int line)
+{
+    QTextCursor cursor(editor.document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(cursor);
+}
+
+void change_note(NoteEditor &editor, const QString &path)
+{
+    const QString kind = path.section(QLatin1Char(' '), -1);
+    if (path == QLatin1String("undo()")) {
+        editor.undo();
+    } else if (path == QLatin1String("redo()")) {
+        editor.redo();
+    } else if (path == QLatin1String("cut()")) {
+        editor.cut();
+    } else if (path.startsWith(QLatin1String("paste() "))) {
+        QApplication::clipboard()->setMimeData(pasted(kind).release());
+        editor.paste();
+    } else if (path.startsWith(QLatin1String("insertFromMimeData() "))) {
+        editor.insertFromMimeData(pasted(kind).get());
+    } else if (path.startsWith(QLatin1String("drop "))) {
+        const std::unique_ptr<QMimeData> data = pasted(kind);
+        const QPoint at = editor.cursorRect(QTextCursor(editor.document()->firstBlock())).center();
+        // A drop goes where the drag entered and was accepted.
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor.viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor.viewport(), &drop);
+    } else if (path == QLatin1String("key Ctrl+Z")) {
+        QTest::keySequence(&editor, QKeySequence::Undo);
+    } else if (path == QLatin1String("key Ctrl+Shift+Z")) {
+        QTest::keySequence(&editor, QKeySequence::Redo);
+    } else if (path == QLatin1String("key Ctrl+X")) {
+        QTest::keySequence(&editor, QKeySequence::Cut);
+    } else if (path == QLatin1String("key Ctrl+V")) {
+        QApplication::clipboard()->setMimeData(pasted(QStringLiteral("text")).release());
+        QTest::keySequence(&editor, QKeySequence::Paste);
+    } else if (path == QLatin1String("key a letter")) {
+        QTest::keyClick(&editor, Qt::Key_X);
+    } else if (path == QLatin1String("key Backspace after a picture")) {
+        put_cursor_at_end_of_line(editor, 2);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+    } else if (path == QLatin1String("key Enter after a rule marker")) {
+        put_cursor_at_end_of_line(editor, 3);
+        QTest::keyClick(&editor, Qt::Key_Return);
+    } else if (path == QLatin1String("input method text")) {
+        // An accent composed through the input method arrives as committed text.
+        QInputMethodEvent composed;
+        composed.setCommitString(QStringLiteral("é"));
+        QApplication::sendEvent(&editor, &composed);
+    } else if (path == QLatin1String("toggle_bold()")) {
+        editor.toggle_bold();
+    } else if (path == QLatin1String("toggle_italic()")) {
+        editor.toggle_italic();
+    } else if (path == QLatin1String("toggle_underline()")) {
+        editor.toggle_underline();
+    } else if (path == QLatin1String("toggle_highlight()")) {
+        editor.toggle_highlight();
+    } else if (path == QLatin1String("toggle_header()")) {
+        editor.toggle_header(1);
+    } else if (path == QLatin1String("_wrap_selection()")) {
+        editor._wrap_selection(QStringLiteral("~~"));
+    } else if (path == QLatin1String("insert_table()")) {
+        editor.insert_table();
+    } else if (path == QLatin1String("insert_code_block()")) {
+        editor.insert_code_block();
+    } else {
+        QCOMPARE(path, QStringLiteral("generate_toc()"));
+        editor.generate_toc();
+    }
+}
+
 } // namespace
 
 class TestNoteEditor : public QObject
@@ -97,6 +255,8 @@ private Q_SLOTS:
     void layoutAfterNewWidthSurvivesChanges();
     void replacedTextForgetsTheActiveLine_data();
     void replacedTextForgetsTheActiveLine();
+    void readModeLeavesTheNoteAlone_data();
+    void readModeLeavesTheNoteAlone();
 };
 
 void TestNoteEditor::initTestCase()
@@ -707,6 +867,37 @@ void TestNoteEditor::replacedTextForgetsTheActiveLine()
     // Only the cursor's line shows its markers.
     QCOMPARE(describe_formats(editor.document()->findBlockByNumber(0)), QStringLiteral("....hhbhh"));
     QCOMPARE(describe_formats(editor.document()->findBlockByNumber(1)), QStringLiteral("....iibii"));
+}
+
+void TestNoteEditor::readModeLeavesTheNoteAlone_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &path : change_paths())
+        QTest::newRow(qPrintable(QStringLiteral("robustness: ") + path)) << path;
+}
+
+void TestNoteEditor::readModeLeavesTheNoteAlone()
+{
+    QFETCH(QString, path);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.confirm_image_deletion = [](QWidget *) { return true; };
+    editor.pasted_image_name = [] { return QStringLiteral("image_1700000000000.png"); };
+    QVERIFY(shown(editor, 600, 400));
+
+    // In edit mode the change is made...
+    prepare_note(editor);
+    const QString before = editor.toPlainText();
+    change_note(editor, path);
+    QVERIFY2(editor.toPlainText() != before, qPrintable(editor.toPlainText()));
+
+    // ...in read mode nothing changes, and there is nothing to save.
+    prepare_note(editor);
+    editor.setReadOnly(true);
+    change_note(editor, path);
+    QCOMPARE(editor.toPlainText(), before);
+    QVERIFY(!editor.document()->isModified());
 }
 
 QTEST_MAIN(TestNoteEditor)

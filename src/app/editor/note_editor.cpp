@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -216,10 +217,43 @@ void NoteEditor::keep_view(const std::function<void()> &change)
     verticalScrollBar()->setValue(qRound(top + offset));
 }
 
+// ---- Changes of the user's -----------------------------------------------------
+
+bool NoteEditor::may_edit()
+{
+    return !isReadOnly();
+}
+
+void NoteEditor::undo()
+{
+    if (may_edit())
+        QTextEdit::undo();
+}
+
+void NoteEditor::redo()
+{
+    if (may_edit())
+        QTextEdit::redo();
+}
+
+void NoteEditor::cut()
+{
+    if (may_edit())
+        QTextEdit::cut();
+}
+
+void NoteEditor::paste()
+{
+    if (may_edit())
+        QTextEdit::paste();
+}
+
 // ---- Formatting commands ------------------------------------------------------
 
 void NoteEditor::_wrap_selection(const QString &start, const QString &end)
 {
+    if (!may_edit())
+        return;
     QTextCursor cursor = textCursor();
     const bool had_selection = cursor.hasSelection();
     FormatCommands::wrap_selection(cursor, start, end);
@@ -250,12 +284,16 @@ void NoteEditor::toggle_highlight()
 
 void NoteEditor::toggle_header(int level)
 {
+    if (!may_edit())
+        return;
     QTextCursor cursor = textCursor();
     FormatCommands::toggle_header(cursor, level);
 }
 
 void NoteEditor::insert_table(int rows, int columns)
 {
+    if (!may_edit())
+        return;
     QTextCursor cursor = textCursor();
     FormatCommands::insert_table(cursor, rows, columns);
     setTextCursor(cursor);
@@ -263,6 +301,8 @@ void NoteEditor::insert_table(int rows, int columns)
 
 void NoteEditor::insert_code_block(const QString &language)
 {
+    if (!may_edit())
+        return;
     QTextCursor cursor = textCursor();
     FormatCommands::insert_code_block(cursor, language);
     setTextCursor(cursor);
@@ -442,6 +482,18 @@ void NoteEditor::keyPressEvent(QKeyEvent *event)
     QTextEdit::keyPressEvent(event);
 }
 
+void NoteEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    // Qt lets text composed through the input method (accents, for one)
+    // into a read-only editor.
+    const bool edits = !event->commitString().isEmpty() || event->replacementLength() > 0;
+    if (edits && !may_edit()) {
+        event->ignore();
+        return;
+    }
+    QTextEdit::inputMethodEvent(event);
+}
+
 QMenu *NoteEditor::build_context_menu(const QPoint &pos)
 {
     const QTextCursor cursor = cursorForPosition(pos);
@@ -454,8 +506,8 @@ QMenu *NoteEditor::build_context_menu(const QPoint &pos)
     QMenu *menu = createStandardContextMenu(pos);
     QPointer<QTextTable> target(table);
     auto add = [&](const QString &text, std::function<void(QTextTable *)> act) {
-        menu->addAction(text, this, [target, act] {
-            if (target)
+        menu->addAction(text, this, [this, target, act] {
+            if (target && may_edit())
                 act(target);
         });
     };
@@ -507,6 +559,9 @@ bool NoteEditor::canInsertFromMimeData(const QMimeData *source) const
 
 void NoteEditor::insertFromMimeData(const QMimeData *source)
 {
+    // Every paste and drop ends here, the pane's own included.
+    if (!may_edit())
+        return;
     // Text copied from an editor of ours (Qt marks its rich text) is already
     // the note's Markdown: converting it would escape its markers.
     if (!source->hasImage() && source->hasHtml() && source->html().contains(QLatin1String("qrichtext"))) {
@@ -654,6 +709,8 @@ const QList<QToolButton *> &NoteEditor::copy_buttons() const
 
 void NoteEditor::generate_toc()
 {
+    if (!may_edit())
+        return;
     const QString outline = Outline::table_of_contents(document());
     if (!outline.isEmpty())
         textCursor().insertText(outline);

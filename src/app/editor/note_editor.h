@@ -116,6 +116,16 @@ public:
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
 
+public Q_SLOTS:
+    // Hide QTextEdit's slots of the same names, which the window's actions
+    // and the toolbar call through a NoteEditor: QTextEdit undoes, redoes
+    // and pastes into a read-only document, and the note must stay as it is
+    // in read mode.
+    void undo();
+    void redo();
+    void cut();
+    void paste();
+
 Q_SIGNALS:
     // A message for the status bar (the pane forwards it).
     void status_message(const QString &text);
@@ -130,12 +140,15 @@ protected:
     void showEvent(QShowEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
+    // Whether a change of the user's may go ahead: not in read mode.
+    bool may_edit();
     void _on_image_loaded(const QString &path, const QImage &image);
     void lay_out_arrived_images();
     // A picture as shown: at most the column's width, times the image zoom.
