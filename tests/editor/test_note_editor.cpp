@@ -257,6 +257,11 @@ private Q_SLOTS:
     void replacedTextForgetsTheActiveLine();
     void readModeLeavesTheNoteAlone_data();
     void readModeLeavesTheNoteAlone();
+    void pasteIsOneUndoStep_data();
+    void pasteIsOneUndoStep();
+    void renderingKeepsTheHistory_data();
+    void renderingKeepsTheHistory();
+    void newEditorHasNothingToUndo();
 };
 
 void TestNoteEditor::initTestCase()
@@ -897,6 +902,103 @@ void TestNoteEditor::readModeLeavesTheNoteAlone()
     editor.setReadOnly(true);
     change_note(editor, path);
     QCOMPARE(editor.toPlainText(), before);
+    QVERIFY(!editor.document()->isModified());
+}
+
+// clang-format off
+void TestNoteEditor::pasteIsOneUndoStep_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<bool>("table");
+    QTest::newRow("nominal: plain text") << "text" << false << false;
+    QTest::newRow("nominal: rich text with a picture and a table") << "html" << true << true;
+    QTest::newRow("nominal: a picture") << "picture" << true << false;
+    QTest::newRow("nominal: text of ours with a picture link and a table") << "ours" << true << true;
+}
+// clang-format on
+
+void TestNoteEditor::pasteIsOneUndoStep()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, picture);
+    QFETCH(bool, table);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.pasted_image_name = [] { return QStringLiteral("image_1700000000000.png"); };
+    editor.setPlainText(QStringLiteral("uno"));
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&editor, QStringLiteral(" dos"));
+    QApplication::clipboard()->setMimeData(pasted(kind).release());
+    QTest::keySequence(&editor, QKeySequence::Paste);
+    QVERIFY(plain(editor).size() > 7);
+    QCOMPARE(editor.toPlainText().contains(QChar::ObjectReplacementCharacter), picture);
+    QCOMPARE(!editor.document()->rootFrame()->childFrames().isEmpty(), table);
+
+    // One Ctrl+Z takes the whole paste back, its pictures and tables too...
+    QTest::keySequence(&editor, QKeySequence::Undo);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("uno dos"));
+    QVERIFY(editor.document()->rootFrame()->childFrames().isEmpty());
+    // ...and the history before it is still there.
+    QTest::keySequence(&editor, QKeySequence::Undo);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("uno"));
+}
+
+// clang-format off
+void TestNoteEditor::renderingKeepsTheHistory_data()
+{
+    QTest::addColumn<QString>("rendering");
+    QTest::newRow("nominal: a chunk of the note appended") << "chunk";
+    QTest::newRow("nominal: pictures rendered") << "pictures";
+    QTest::newRow("nominal: tables rendered") << "tables";
+}
+// clang-format on
+
+void TestNoteEditor::renderingKeepsTheHistory()
+{
+    // Showing pictures and tables, or more of a note being loaded, is no
+    // edit of the user's: what was typed before can still be undone, and
+    // undoing never takes any of the note's text away.
+    QFETCH(QString, rendering);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    const QString head = QStringLiteral("uno\n");
+    const QString tail = QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n![a](images/x.png)");
+    if (rendering == QLatin1String("chunk")) {
+        editor.set_loading_state(true);
+        editor.append_chunk(head);
+    } else {
+        editor.setPlainText(head + tail);
+    }
+    editor.moveCursor(QTextCursor::Start);
+    QTest::keyClick(&editor, Qt::Key_X);
+    if (rendering == QLatin1String("chunk"))
+        editor.append_chunk(tail);
+    else if (rendering == QLatin1String("pictures"))
+        editor.render_images();
+    else
+        editor.render_tables();
+    QVERIFY(editor.toPlainText() != QLatin1Char('x') + head + tail); // something was rendered
+    QCOMPARE(editor.to_markdown(), QLatin1Char('x') + head + tail);
+
+    // Undoing all there is to undo takes away what was typed, and nothing else.
+    for (int i = 0; i < 3; ++i)
+        editor.undo();
+    QCOMPARE(editor.to_markdown(), head + tail);
+    for (int i = 0; i < 3; ++i)
+        editor.redo();
+    QCOMPARE(editor.to_markdown(), QLatin1Char('x') + head + tail);
+}
+
+void TestNoteEditor::newEditorHasNothingToUndo()
+{
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.undo(); // would give the text its margin back
+    QCOMPARE(editor.document()->rootFrame()->frameFormat().margin(), 0.0);
     QVERIFY(!editor.document()->isModified());
 }
 

@@ -16,6 +16,7 @@
 #include "theme/themes.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -36,35 +37,70 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-// Rendering a note (pictures after their links, tables, appended chunks) is
-// not an edit of the user's: it stays out of the undo history and leaves the
-// modified flag as it was. Qt empties the undo history when it is turned off,
-// so this is for loading, before the user has anything to undo.
+// Rendering pictures and tables into the note is not an edit of the user's:
+// it never empties the undo history and leaves the modified flag as it was.
+// Qt empties the history when undo is turned off, so undo is turned off only
+// while there is nothing to undo (a note just loaded). Otherwise the
+// rendering is recorded, as one step: left out of the history, the objects
+// it puts into the text would shift the text of the recorded steps away from
+// the positions they name. Undoing that step only takes the rendering back;
+// the note's Markdown is the same with or without it.
 class RenderingEdit
 {
 public:
     explicit RenderingEdit(QTextDocument *document)
         : m_document(document)
+        , m_cursor(document)
         , m_modified(document->isModified())
-        , m_undo(document->isUndoRedoEnabled())
+        , m_quiet(document->isUndoRedoEnabled() && document->availableUndoSteps() == 0)
     {
-        document->setUndoRedoEnabled(false);
+        if (m_quiet)
+            document->setUndoRedoEnabled(false);
+        else
+            m_cursor.beginEditBlock();
     }
     ~RenderingEdit()
     {
-        m_document->setUndoRedoEnabled(m_undo);
-        m_document->setModified(m_modified);
+        if (m_quiet)
+            m_document->setUndoRedoEnabled(true);
+        else
+            m_cursor.endEditBlock();
+        if (m_document->isModified() != m_modified)
+            m_document->setModified(m_modified);
     }
     RenderingEdit(const RenderingEdit &) = delete;
     RenderingEdit &operator=(const RenderingEdit &) = delete;
 
 private:
     QTextDocument *m_document;
+    QTextCursor m_cursor;
     bool m_modified;
-    bool m_undo;
+    bool m_quiet;
+};
+
+// An undo item whose undoing makes a change. Qt records nothing while it
+// undoes, so pushing the item and undoing it at once puts the change into
+// the document without an undo step, while the steps before it stay.
+class UnrecordedChange : public QAbstractUndoItem
+{
+public:
+    explicit UnrecordedChange(std::function<void()> change)
+        : m_change(std::move(change))
+    {
+    }
+    void undo() override
+    {
+        if (m_change)
+            std::exchange(m_change, nullptr)();
+    }
+    void redo() override { }
+
+private:
+    std::function<void()> m_change;
 };
 
 bool ask_before_deleting_images(QWidget *parent)
@@ -92,8 +128,13 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     option.setTextDirection(Qt::LeftToRight);
     document()->setDefaultTextOption(option);
     // Every new text (setPlainText makes a new root frame) starts without
-    // a margin, so applying a theme never has to change the frame.
+    // a margin, so applying a theme never has to change the frame. Setting
+    // it changes the root frame, which Qt records as an undo step and a
+    // change to save: a new editor has neither.
+    document()->setUndoRedoEnabled(false);
     document()->setDocumentMargin(0);
+    document()->setUndoRedoEnabled(true);
+    document()->setModified(false);
     m_active_line = QTextCursor(document());
     m_highlighter = std::make_unique<MarkdownHighlighter>(
         document(), [this](const QTextBlock &block) { return !isReadOnly() && m_active_line.block() == block; });
@@ -617,8 +658,12 @@ void NoteEditor::insert_pasted_markdown(const QString &markdown)
     cursor.insertText(markdown);
     const int end = cursor.position();
     cursor.endEditBlock();
+    // Its pictures and tables join the text's undo step: one Ctrl+Z takes
+    // the whole paste back, and the history before it stays as it was.
+    cursor.joinPreviousEditBlock();
     const int pictures = ImageObjects::insert_after_links(document(), start, end);
-    render_tables(start, end + pictures);
+    TableObjects::render_tables(document(), start, end + pictures);
+    cursor.endEditBlock();
     ensureCursorVisible();
 }
 
@@ -634,10 +679,12 @@ void NoteEditor::insert_pasted_image(const QImage &image)
         return;
     ImageCache::instance().cache_image(absolute, ImageCache::process_image(image));
     QTextCursor cursor = textCursor();
+    cursor.beginEditBlock(); // the link and its picture are one undo step
     cursor.insertText(QStringLiteral("![Image](%1)").arg(target));
     QTextImageFormat picture;
     picture.setName(absolute);
     cursor.insertImage(picture);
+    cursor.endEditBlock();
     setTextCursor(cursor);
 }
 
@@ -681,10 +728,26 @@ void NoteEditor::append_chunk(const QString &chunk)
     else if (chunk_document.blockCount() > 1)
         TableObjects::render_tables(&chunk_document, chunk_document.firstBlock().next().position());
 
-    const RenderingEdit quiet(document());
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertFragment(QTextDocumentFragment(&chunk_document));
+    const QTextDocumentFragment fragment(&chunk_document);
+    if (!document()->isUndoRedoEnabled() || document()->availableUndoSteps() == 0) {
+        const RenderingEdit quiet(document());
+        cursor.insertFragment(fragment);
+        return;
+    }
+    // The user has edited the part loaded so far (the owner should have
+    // completed the load first). The chunk must not become an undo step:
+    // undoing it would take loaded text away, and a save would then cut the
+    // note short; nor may the user's history be emptied. At the end of the
+    // note it shifts no position a recorded step names, so it can go in
+    // unrecorded. Only redo steps are lost, as with any change.
+    const bool modified = document()->isModified();
+    document()->appendUndoItem(new UnrecordedChange([&] { cursor.insertFragment(fragment); }));
+    document()->undo();
+    document()->clearUndoRedoStacks(QTextDocument::RedoStack);
+    if (document()->isModified() != modified)
+        document()->setModified(modified);
 }
 
 QString NoteEditor::to_markdown() const
