@@ -262,6 +262,9 @@ private Q_SLOTS:
     void renderingKeepsTheHistory_data();
     void renderingKeepsTheHistory();
     void newEditorHasNothingToUndo();
+    void editWhileLoadingCompletesTheLoad_data();
+    void editWhileLoadingCompletesTheLoad();
+    void typingWhileLoadingStaysWhereTyped();
 };
 
 void TestNoteEditor::initTestCase()
@@ -1000,6 +1003,77 @@ void TestNoteEditor::newEditorHasNothingToUndo()
     editor.undo(); // would give the text its margin back
     QCOMPARE(editor.document()->rootFrame()->frameFormat().margin(), 0.0);
     QVERIFY(!editor.document()->isModified());
+}
+
+void TestNoteEditor::editWhileLoadingCompletesTheLoad_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &path : change_paths())
+        QTest::newRow(qPrintable(QStringLiteral("nominal: ") + path)) << path;
+}
+
+void TestNoteEditor::editWhileLoadingCompletesTheLoad()
+{
+    // Told of the user's first change, the owner completes the load before
+    // it: the change is made to the whole note, and undoing never takes any
+    // of the loaded text away.
+    QFETCH(QString, path);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.confirm_image_deletion = [](QWidget *) { return true; };
+    editor.pasted_image_name = [] { return QStringLiteral("image_1700000000000.png"); };
+    QVERIFY(shown(editor, 600, 400));
+    const QString head = QStringLiteral("# Tareas\n- [ ] Enviar acta\n![a](images/x.png)\n***\n");
+    const QString rest = QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\nfin");
+    editor.setHtml(QStringLiteral("<h2>Cargando...</h2>"));
+    editor.set_loading_state(true);
+    editor.setPlainText(QString());
+    editor.append_chunk(head);
+    connect(&editor, &NoteEditor::edit_while_loading, &editor, [&] {
+        editor.append_chunk(rest);
+        editor.set_loading_state(false);
+    });
+    const QTextBlock task = editor.document()->findBlockByNumber(1);
+    QTextCursor acta(editor.document());
+    acta.setPosition(task.position() + int(task.text().indexOf(QLatin1String("acta"))));
+    acta.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    editor.setTextCursor(acta);
+
+    change_note(editor, path);
+    QVERIFY(!editor.is_loading);
+    QVERIFY2(editor.to_markdown().endsWith(rest), qPrintable(editor.to_markdown()));
+    const QString edited = editor.toPlainText();
+
+    editor.undo();
+    editor.undo();
+    QCOMPARE(editor.to_markdown(), head + rest);
+    editor.redo();
+    editor.redo();
+    QCOMPARE(editor.toPlainText(), edited);
+}
+
+void TestNoteEditor::typingWhileLoadingStaysWhereTyped()
+{
+    // The cursor is after the last text that has arrived: the rest of the
+    // note comes in first, and what is typed stays after that text.
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.set_loading_state(true);
+    editor.append_chunk(QStringLiteral("uno\ndos"));
+    connect(&editor, &NoteEditor::edit_while_loading, &editor, [&] {
+        editor.append_chunk(QStringLiteral(" y tres\ncuatro"));
+        editor.set_loading_state(false);
+    });
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&editor, QStringLiteral("!"));
+    QCOMPARE(editor.toPlainText(), QStringLiteral("uno\ndos! y tres\ncuatro"));
+
+    QTest::keySequence(&editor, QKeySequence::Undo);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("uno\ndos y tres\ncuatro"));
+    QTest::keySequence(&editor, QKeySequence::Undo);
+    QCOMPARE(editor.toPlainText(), QStringLiteral("uno\ndos y tres\ncuatro"));
 }
 
 QTEST_MAIN(TestNoteEditor)

@@ -103,6 +103,45 @@ private:
     std::function<void()> m_change;
 };
 
+// Whether Qt changes the text for this key (as QWidgetTextControl handles
+// keys); any doubt counts as a change.
+bool changes_text(const QKeyEvent *event)
+{
+    static const QKeySequence::StandardKey edits[] = {
+        QKeySequence::Undo,
+        QKeySequence::Redo,
+        QKeySequence::Cut,
+        QKeySequence::Paste,
+        QKeySequence::Delete,
+        QKeySequence::Backspace,
+        QKeySequence::DeleteStartOfWord,
+        QKeySequence::DeleteEndOfWord,
+        QKeySequence::DeleteEndOfLine,
+        QKeySequence::DeleteCompleteLine,
+        QKeySequence::InsertParagraphSeparator,
+        QKeySequence::InsertLineSeparator,
+    };
+    for (const QKeySequence::StandardKey edit : edits) {
+        if (event->matches(edit))
+            return true;
+    }
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Direction_L:
+    case Qt::Key_Direction_R:
+        return true;
+    default:
+        break;
+    }
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).category() != QChar::Other_Control;
+}
+
 bool ask_before_deleting_images(QWidget *parent)
 {
     return QMessageBox::question(
@@ -262,7 +301,32 @@ void NoteEditor::keep_view(const std::function<void()> &change)
 
 bool NoteEditor::may_edit()
 {
-    return !isReadOnly();
+    if (isReadOnly())
+        return false;
+    if (is_loading)
+        complete_load_first();
+    return true;
+}
+
+void NoteEditor::complete_load_first()
+{
+    // Positions, not a cursor: a cursor would move with the text.
+    const int end = document()->characterCount() - 1;
+    const int anchor = textCursor().anchor();
+    const int position = textCursor().position();
+    Q_EMIT edit_while_loading();
+    // A cursor at the end of the text that had arrived rides along with the
+    // rest of the note to its very end; what the user types belongs after
+    // the text the cursor was seen after.
+    const int added = document()->characterCount() - 1 - end;
+    const auto carried = [&](int at) { return at == end ? at + added : at; };
+    QTextCursor cursor = textCursor();
+    if (added <= 0 || (anchor != end && position != end) || cursor.anchor() != carried(anchor)
+        || cursor.position() != carried(position))
+        return;
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
 }
 
 void NoteEditor::undo()
@@ -514,6 +578,8 @@ void NoteEditor::keyPressEvent(QKeyEvent *event)
 {
     // In read-only mode nothing may change the note, so these rules stand down.
     if (!isReadOnly()) {
+        if (is_loading && changes_text(event))
+            complete_load_first();
         const int key = event->key();
         if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && handle_image_deletion(event))
             return;
@@ -533,6 +599,15 @@ void NoteEditor::inputMethodEvent(QInputMethodEvent *event)
         return;
     }
     QTextEdit::inputMethodEvent(event);
+}
+
+void NoteEditor::dropEvent(QDropEvent *event)
+{
+    // Moving text within the note removes it before the insertion reaches
+    // insertFromMimeData. Qt itself refuses drops in read-only mode.
+    if (is_loading && !isReadOnly())
+        complete_load_first();
+    QTextEdit::dropEvent(event);
 }
 
 QMenu *NoteEditor::build_context_menu(const QPoint &pos)
@@ -573,6 +648,10 @@ QMenu *NoteEditor::build_context_menu(const QPoint &pos)
 
 void NoteEditor::contextMenuEvent(QContextMenuEvent *event)
 {
+    // Qt's own entries (Undo, Cut, Paste, Delete...) change the note without
+    // coming through here: a note still loading is completed first.
+    if (is_loading && !isReadOnly())
+        complete_load_first();
     QMenu *menu = build_context_menu(event->pos());
     if (!menu) {
         QTextEdit::contextMenuEvent(event);

@@ -84,7 +84,8 @@ public:
     // Tables and loading in chunks.
     void render_tables(int start = 0, int end = -1);
     // Appends `chunk` as plain text and renders the pictures and tables that
-    // lie wholly inside it.
+    // lie wholly inside it. A chunk never becomes an undo step of its own and
+    // never empties the undo history.
     void append_chunk(const QString &chunk);
 
     // The note as Markdown, as it is to be saved.
@@ -130,6 +131,11 @@ Q_SIGNALS:
     // A message for the status bar (the pane forwards it).
     void status_message(const QString &text);
     void read_only_changed(bool read_only);
+    // The user is about to change the note while it is still loading
+    // (is_loading): a key, a paste or a drop, cut, undo or redo, a format or
+    // insert command. Emitted before the change is made, so the owner can
+    // complete the load first and the change is made to the whole note.
+    void edit_while_loading();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -141,14 +147,18 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     QVariant loadResource(int type, const QUrl &name) override;
 
 private:
-    // Whether a change of the user's may go ahead: not in read mode.
+    // Whether a change of the user's may go ahead: not in read mode. While
+    // the note is loading, the owner completes the load first.
     bool may_edit();
+    // Emits edit_while_loading, and keeps the cursor on the text it was on.
+    void complete_load_first();
     void _on_image_loaded(const QString &path, const QImage &image);
     void lay_out_arrived_images();
     // A picture as shown: at most the column's width, times the image zoom.
