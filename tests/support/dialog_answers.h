@@ -119,8 +119,8 @@ inline DialogStep dismiss()
     };
 }
 
-// Types `text` into a question's field and accepts it.
-inline DialogStep type_and_accept(const QString &text)
+// Puts `text` into a question's field and accepts it.
+inline DialogStep fill_and_accept(const QString &text)
 {
     return [text](ModernDialog &dialog) {
         if (auto *input = qobject_cast<ModernInput *>(&dialog))

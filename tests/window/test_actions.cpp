@@ -184,7 +184,7 @@ void TestActions::newVault()
     QDir(parent.path()).mkdir(QStringLiteral("existente"));
     w.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
-        DialogAnswers dialogs({type_and_accept(name), press(QStringLiteral("Cerrar"))});
+        DialogAnswers dialogs({fill_and_accept(name), press(QStringLiteral("Cerrar"))});
         w.actions()->act_new_vault->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
         QCOMPARE(dialogs.seen.at(1).title, dialog);
@@ -208,7 +208,7 @@ void TestActions::draftSaveFlow()
     QTemporaryDir parent;
     w.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
-        DialogAnswers dialogs({type_and_accept(QStringLiteral("Guardada")), press(QStringLiteral("Cerrar"))});
+        DialogAnswers dialogs({fill_and_accept(QStringLiteral("Guardada")), press(QStringLiteral("Cerrar"))});
         w.actions()->act_save->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
         QCOMPARE(dialogs.seen.at(1).title, QStringLiteral("Éxito"));

@@ -221,7 +221,7 @@ void TestLeavingVault::newVaultWhileSuccessIsShown()
         dismiss()(dialog);
     };
     {
-        DialogAnswers dialogs({type_and_accept(QStringLiteral("Nueva")), touch_old_notes});
+        DialogAnswers dialogs({fill_and_accept(QStringLiteral("Nueva")), touch_old_notes});
         s.window->actions()->act_new_vault->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
         QCOMPARE(dialogs.seen.at(1).title, QStringLiteral("Éxito"));
@@ -243,7 +243,7 @@ void TestLeavingVault::draftSaveCarriesEveryTab()
     QTemporaryDir parent;
     s.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
-        DialogAnswers dialogs({type_and_accept(QStringLiteral("Guardada")), dismiss()});
+        DialogAnswers dialogs({fill_and_accept(QStringLiteral("Guardada")), dismiss()});
         s.window->actions()->act_save->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
     }
@@ -277,7 +277,7 @@ void TestLeavingVault::draftSaysSoAndAsksWhenLeft()
     QTemporaryDir parent;
     s.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     s.editor()->textCursor().insertText(QStringLiteral("A "));
-    DialogAnswers dialogs({press(QStringLiteral("Guardar como bóveda")), type_and_accept(QStringLiteral("Mías"))});
+    DialogAnswers dialogs({press(QStringLiteral("Guardar como bóveda")), fill_and_accept(QStringLiteral("Mías"))});
     QVERIFY(s.window->close());
     QCOMPARE(dialogs.seen.size(), 2);
     const QString saved = parent.filePath(QStringLiteral("Mías"));

@@ -81,6 +81,9 @@ void EditorArea::setup_ui()
     connect(m_title_edit, &TitleEditor::return_pressed, m_text_editor, qOverload<>(&QWidget::setFocus));
     connect(m_text_editor, &NoteEditor::status_message, this,
             [this](const QString &text) { Q_EMIT status_message(text, 4000); });
+    // The user's first edit of a note still arriving: the rest of it goes
+    // in first, so no loaded chunk ever lands after (or inside) an edit.
+    connect(m_text_editor, &NoteEditor::edit_while_loading, this, &EditorArea::complete_load_now);
     apply_current_theme();
 
     layout->addWidget(m_title_edit);
