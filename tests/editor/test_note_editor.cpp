@@ -85,8 +85,8 @@ std::unique_ptr<QMimeData> pasted(const QString &kind)
 }
 
 // Every way the user changes a note: the editor's own functions (what the
-// window's actions and the toolbar call), keys typed into it, the clipboard
-// and a drop. A trailing word names what is pasted.
+// window's actions and the toolbar call), keys typed into it, the input
+// method, the clipboard and a drop. A trailing word names what is pasted.
 const QStringList &change_paths()
 {
     static const QStringList paths = {
