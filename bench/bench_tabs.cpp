@@ -9,6 +9,7 @@
 #include "storage/file_manager.h"
 #include "tabs/editor_area.h"
 #include "tabs/tabbed_editor_area.h"
+#include "workspace/workspace.h"
 
 #include "bench_event_timing.h"
 #include "bench_note_writer.h"
@@ -127,10 +128,10 @@ int main(int argc, char *argv[])
         if (!file.open(QIODevice::WriteOnly) || file.write(content.toUtf8()) < 0)
             return 2;
     }
-    FileManager fm(vault.path());
+    Workspace workspace(vault.path());
     std::printf("note: %lld characters\n\n", static_cast<long long>(text.size()));
 
-    TabbedEditorArea tabs(&fm);
+    TabbedEditorArea tabs(workspace);
     show_and_wait(tabs);
     app.recording = qEnvironmentVariableIsSet("BENCH_EVENTS");
     EditorArea &first = *tabs.get_current_editor();

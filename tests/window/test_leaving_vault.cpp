@@ -161,7 +161,7 @@ void TestLeavingVault::unsavedEditsAskBeforeLeaving()
     QVERIFY(s.edit_in_new_tab(QStringLiteral("b.md"), QStringLiteral("B ")));
     QVERIFY(s.edit_in_new_tab(QStringLiteral("Carpeta/c.md"), QStringLiteral("C ")));
     // Results of a search in this vault are on screen.
-    SearchManager *search = s.window->findChild<SearchManager *>();
+    SearchManager *search = s.window->search();
     QVERIFY(search);
     QSignalSpy shown(search, &SearchManager::results_shown);
     search->get_widget()->setText(QStringLiteral("dos"));
@@ -201,7 +201,8 @@ void TestLeavingVault::unsavedEditsAskBeforeLeaving()
         QCOMPARE(s.window->vault_path(), other.path());
         // The old vault's results are not clickable in the new one.
         QVERIFY(s.window->sidebar()->showing_tree());
-        QVERIFY(s.window->findChild<SearchManager *>()->get_widget()->text().isEmpty());
+        QVERIFY(s.window->search() != search);
+        QVERIFY(s.window->search()->get_widget()->text().isEmpty());
     }
 }
 

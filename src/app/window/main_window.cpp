@@ -320,8 +320,11 @@ void MainWindow::tear_down_vault()
     QWidget *old = takeCentralWidget();
     if (old) {
         // The command that asked for the new vault may still be running in
-        // one of the old parts: they go once it has returned.
+        // one of the old parts: they go once it has returned. Kept as a
+        // hidden child, they also go with the window if it goes first.
         new WorkspaceKeeper(std::move(m_workspace), old);
+        old->setParent(this);
+        old->hide();
         old->deleteLater();
     }
     m_workspace.reset();

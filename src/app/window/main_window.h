@@ -80,6 +80,7 @@ public:
     Sidebar *sidebar() const { return m_parts.sidebar; }
     TabbedEditorArea *tabbed_editor() const { return m_parts.tabbed_editor; }
     FormatToolbar *editor_toolbar() const { return m_parts.editor_toolbar; }
+    SearchManager *search() const { return m_parts.search_manager; }
     QLabel *draft_label() const { return m_draft_label; }
     // Offers the unsaved edits that a session of this vault left behind.
     void offer_recovery();
