@@ -3,6 +3,7 @@
 #include "support/vault_fixture.h"
 
 #include "storage/file_manager.h"
+#include "storage/leftover_temporaries.h"
 #include "storage/utf8_locale.h"
 #include "storage/vault_error.h"
 
@@ -81,6 +82,14 @@ private Q_SLOTS:
 
     void failedSaveKeepsOldNote_data();
     void failedSaveKeepsOldNote();
+
+    void savingThroughLinks_data();
+    void savingThroughLinks();
+    void readOnlyNoteIsRefused();
+    void firstNoteIsReadable();
+    void vaultIds_data();
+    void vaultIds();
+    void leftoverTemporaries();
     void saveIntoReadOnlyFolderFails();
 
     void nonAsciiPathsUnderCLocale();
@@ -728,6 +737,138 @@ void TestFileManager::nonAsciiPathsUnderCLocale()
     QCOMPARE(fm.rename_item(QStringLiteral("Año"), QStringLiteral("Época")), QStringLiteral("Época"));
     QCOMPARE(fm.resolve_file_path(QStringLiteral("Índice 😀.md")),
              std::optional<QString>(fm.root_path() + QStringLiteral("/Época/Índice 😀.md")));
+}
+
+// clang-format off
+void TestFileManager::savingThroughLinks_data()
+{
+    QTest::addColumn<QStringList>("links"); // "name -> target", made in this order
+    QTest::addColumn<QString>("saved"); // the note saved
+    QTest::addColumn<QString>("written"); // the file that must hold the text, or "" for a refused save
+    QTest::newRow("nominal: link to a note inside")
+        << QStringList{"a.md -> real/a.md"} << "a.md" << "real/a.md";
+    QTest::newRow("nominal: chain of links inside")
+        << QStringList{"b.md -> a.md", "a.md -> real/c.md"} << "b.md" << "real/c.md";
+    QTest::newRow("nominal: dangling link inside")
+        << QStringList{"d.md -> real/nueva.md"} << "d.md" << "real/nueva.md";
+    QTest::newRow("robustness: link to a file outside")
+        << QStringList{"e.md -> ../fuera.md"} << "e.md" << "";
+    QTest::newRow("robustness: chain leading outside")
+        << QStringList{"f.md -> g.md", "g.md -> ../fuera.md"} << "f.md" << "";
+    QTest::newRow("robustness: dangling link outside")
+        << QStringList{"h.md -> ../nada/nueva.md"} << "h.md" << "";
+    QTest::newRow("robustness: link loop")
+        << QStringList{"i.md -> j.md", "j.md -> i.md"} << "i.md" << "";
+}
+// clang-format on
+
+void TestFileManager::savingThroughLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, saved);
+    QFETCH(QString, written);
+    VaultFixture fx;
+    fx.add(QStringLiteral("real/a.md"), "a real");
+    fx.add(QStringLiteral("real/c.md"), "c real");
+    VaultFixture::write_file(fx.outside(QStringLiteral("fuera.md")), "ajena");
+    QDir().mkpath(fx.outside(QStringLiteral("nada")));
+    for (const QString &link : std::as_const(links)) {
+        const QStringList parts = link.split(QStringLiteral(" -> "));
+        QVERIFY(QFile::link(parts.at(1), fx.path(parts.at(0))));
+    }
+    FileManager fm(fx.root());
+    CoutCapture out;
+
+    QCOMPARE(fm.save_note(saved, QStringLiteral("nuevo")), !written.isEmpty());
+    if (!written.isEmpty())
+        QCOMPARE(VaultFixture::read_file(fx.path(written)), QByteArray("nuevo"));
+    // The links stay links; nothing outside the vault changed or appeared.
+    for (const QString &link : std::as_const(links))
+        QVERIFY(QFileInfo(fx.path(link.section(QStringLiteral(" -> "), 0, 0))).isSymLink());
+    QCOMPARE(VaultFixture::read_file(fx.outside(QStringLiteral("fuera.md"))), QByteArray("ajena"));
+    QVERIFY(!QFileInfo::exists(fx.outside(QStringLiteral("nada/nueva.md"))));
+    if (written != QLatin1String("real/c.md"))
+        QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("real/c.md"))), QByteArray("c real"));
+}
+
+void TestFileManager::readOnlyNoteIsRefused()
+{
+    VaultFixture fx;
+    fx.add(QStringLiteral("solo lectura.md"), "no tocar");
+    QVERIFY(QFile::setPermissions(fx.path(QStringLiteral("solo lectura.md")),
+                                  QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    FileManager fm(fx.root());
+    CoutCapture out;
+    QString reason;
+    QVERIFY(!fm.save_note(QStringLiteral("solo lectura.md"), QStringLiteral("cambiada"), &reason));
+    QCOMPARE(reason, QStringLiteral("es de solo lectura"));
+    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("solo lectura.md"))), QByteArray("no tocar"));
+    QCOMPARE(QFileInfo(fx.path(QStringLiteral("solo lectura.md"))).permissions() & QFileDevice::WriteOwner,
+             QFileDevice::Permissions());
+}
+
+void TestFileManager::firstNoteIsReadable()
+{
+    VaultFixture fx;
+    QVERIFY(QFile::link(QStringLiteral("no-existe.md"), fx.path(QStringLiteral("a.md"))));
+    fx.add(QStringLiteral("b.md"), "caf\xE9");
+    fx.add(QStringLiteral("c.md/"));
+    fx.add(QStringLiteral("d.md"), "legible");
+    CoutCapture out;
+    QCOMPARE(FileManager(fx.root()).find_first_note(), QStringLiteral("d.md"));
+}
+
+// clang-format off
+void TestFileManager::vaultIds_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("inside");
+    QTest::newRow("nominal: note") << "a.md" << true;
+    QTest::newRow("nominal: note in a folder") << "Carpeta/b.md" << true;
+    QTest::newRow("robustness: absolute path") << "/etc/hostname" << false;
+    QTest::newRow("robustness: climbs out") << "../fuera.md" << false;
+    QTest::newRow("robustness: climbs out from a folder") << "Carpeta/../../fuera.md" << false;
+    QTest::newRow("robustness: empty") << "" << false;
+    QTest::newRow("robustness: the root itself") << "." << false;
+}
+// clang-format on
+
+void TestFileManager::vaultIds()
+{
+    QFETCH(QString, id);
+    QFETCH(bool, inside);
+    VaultFixture fx;
+    QCOMPARE(FileManager(fx.root()).is_vault_id(id), inside);
+}
+
+void TestFileManager::leftoverTemporaries()
+{
+    VaultFixture fx;
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const auto add_aged = [&](const QString &relative, int age_seconds) {
+        fx.add(relative, "x");
+        QFile file(fx.path(relative));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(start.addSecs(-age_seconds), QFileDevice::FileModificationTime));
+    };
+    add_aged(QStringLiteral(".nodra-abcd1234"), 3600);
+    add_aged(QStringLiteral("Carpeta/.nodra-efgh5678"), 60);
+    add_aged(QStringLiteral("Carpeta/.nodra-joven"), -60); // a save under way
+    add_aged(QStringLiteral("Carpeta/.otro-abcd1234"), 3600); // not ours
+    add_aged(QStringLiteral("nodra-abcd1234.md"), 3600); // a note
+    QVERIFY(QFile::link(fx.outside(QStringLiteral("fuera")), fx.path(QStringLiteral(".nodra-enlace"))));
+    VaultFixture::write_file(fx.outside(QStringLiteral("fuera/.nodra-ajena")), "x");
+    QVERIFY(QFile::link(fx.outside(QStringLiteral("fuera")), fx.path(QStringLiteral("enlace"))));
+
+    CoutCapture out;
+    QCOMPARE(LeftoverTemporaries::remove_below(fx.root(), start), 2);
+    QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral(".nodra-abcd1234"))));
+    QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("Carpeta/.nodra-efgh5678"))));
+    for (const QString &kept : {QStringLiteral("Carpeta/.nodra-joven"), QStringLiteral("Carpeta/.otro-abcd1234"),
+                                QStringLiteral("nodra-abcd1234.md")})
+        QVERIFY2(QFileInfo::exists(fx.path(kept)), qPrintable(kept));
+    QVERIFY(QFileInfo(fx.path(QStringLiteral(".nodra-enlace"))).isSymLink());
+    QVERIFY(QFileInfo::exists(fx.outside(QStringLiteral("fuera/.nodra-ajena"))));
 }
 
 QTEST_GUILESS_MAIN(TestFileManager)

@@ -243,6 +243,18 @@ void TestEditorArea::savesOnlyEdits()
     QCOMPARE(p.area.save(), Outcome::Failed);
     QCOMPARE(status.last(), (QVariantList{QStringLiteral("Error al guardar."), 2000}));
     QVERIFY(p.area.has_unsaved_changes());
+
+    // A note kept read-only is refused, and the user is told why.
+    QVERIFY(QDir().mkpath(p.vault.root()));
+    p.vault.add(QStringLiteral("fija.md"), "fija");
+    QVERIFY(QFile::setPermissions(p.vault.path(QStringLiteral("fija.md")), QFileDevice::ReadOwner));
+    QVERIFY(p.load(QStringLiteral("fija.md")));
+    p.type(QStringLiteral("no "));
+    QCOMPARE(p.area.save(), Outcome::Failed);
+    QVERIFY(status.last().first().toString().contains(QStringLiteral("solo lectura")));
+    QCOMPARE(p.disk(QStringLiteral("fija.md")), QByteArray("fija"));
+    QCOMPARE(p.editor()->toPlainText(), QStringLiteral("no fija"));
+    QVERIFY(p.area.has_unsaved_changes());
 }
 
 void TestEditorArea::saveDuringLoad()

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -32,31 +34,90 @@ int write_all(int fd, const QByteArray &bytes)
     return 0;
 }
 
-// Saving a link writes the file it points to and leaves the link itself.
-std::string resolve_link(const std::string &path)
+// Links followed before a chain is taken for a loop, as the kernel does.
+constexpr int max_links = 40;
+
+// The file a chain of links at `path` leads to (the path itself when it is
+// no link), or nothing when the chain does not end.
+std::optional<std::string> final_target(std::string path)
 {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return path;
-    std::string target(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0 || std::size_t(length) >= target.size())
-        return path;
-    target.resize(std::size_t(length));
-    return target.front() == '/' ? target : folder_of(path) + '/' + target;
+    for (int hop = 0; hop < max_links; ++hop) {
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(std::size_t(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || std::size_t(length) >= target.size())
+            return path;
+        target.resize(std::size_t(length));
+        path = target.front() == '/' ? target : folder_of(path) + '/' + target;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> real_path(const std::string &path)
+{
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+// Whether `path` (which may not exist yet) lies inside `root`: its folder,
+// every link resolved, is `root` or below it.
+bool lies_inside(const std::string &path, const std::string &root)
+{
+    const std::optional<std::string> real_root = real_path(root);
+    const std::optional<std::string> real_folder = real_path(folder_of(path));
+    if (!real_root || !real_folder)
+        return false;
+    if (*real_folder == *real_root)
+        return true;
+    const std::string prefix = real_root->back() == '/' ? *real_root : *real_root + '/';
+    return real_folder->starts_with(prefix);
+}
+
+// Whether the user may write the existing file. The superuser may write
+// anything, so for it a file without any write permission counts as one
+// its owner meant to keep as it is.
+bool may_write(const std::string &path, const struct stat &info)
+{
+    if (::geteuid() == 0)
+        return (info.st_mode & 0222) != 0;
+    return ::access(path.c_str(), W_OK) == 0;
 }
 
 } // namespace
 
-bool write_file_atomically(const QString &path, const QByteArray &bytes, QString &error)
+bool write_file_atomically(const QString &path, const QByteArray &bytes, QString &error,
+                           const WriteConfinement &confinement)
 {
-    const std::string target = resolve_link(FileNameCodec::encode(path));
+    const std::string named = FileNameCodec::encode(path);
+    const std::optional<std::string> followed = confinement.follow_links ? final_target(named) : named;
+    if (!followed) {
+        error = system_error_text(ELOOP);
+        return false;
+    }
+    const std::string target = *followed;
     const std::string folder = folder_of(target);
+    if (!confinement.root.isEmpty() && !lies_inside(target, FileNameCodec::encode(confinement.root))) {
+        error = QStringLiteral("lleva fuera de la bóveda a través de un enlace");
+        return false;
+    }
 
+    // A link kept as a link is replaced whole by the rename below; only
+    // what the name itself is matters.
     struct stat existing;
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
+    const bool exists
+        = (confinement.follow_links ? ::stat(target.c_str(), &existing) : ::lstat(target.c_str(), &existing)) == 0;
+    if (exists && !S_ISREG(existing.st_mode) && !(S_ISLNK(existing.st_mode) && !confinement.follow_links)) {
         error = QStringLiteral("no es un archivo normal");
+        return false;
+    }
+    if (exists && S_ISREG(existing.st_mode) && !may_write(target, existing)) {
+        error = read_only_error();
         return false;
     }
 
@@ -76,7 +137,7 @@ bool write_file_atomically(const QString &path, const QByteArray &bytes, QString
 
     int code = 0;
     // An existing file keeps its permissions.
-    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+    if (exists && S_ISREG(existing.st_mode) && ::fchmod(fd, existing.st_mode & 07777) != 0)
         code = errno;
     if (code == 0)
         code = write_all(fd, bytes);
@@ -96,4 +157,9 @@ bool write_file_atomically(const QString &path, const QByteArray &bytes, QString
         ::close(folder_fd);
     }
     return true;
+}
+
+QString read_only_error()
+{
+    return QStringLiteral("es de solo lectura");
 }

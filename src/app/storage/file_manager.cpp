@@ -167,6 +167,12 @@ std::optional<QString> FileManager::confined_path(const QString &note_id, bool a
     return path;
 }
 
+bool FileManager::is_vault_id(const QString &note_id) const
+{
+    return !note_id.isEmpty() && !QDir::isAbsolutePath(note_id) && confined_path(note_id).has_value()
+        && !NameRules::id_problem(note_id).has_value();
+}
+
 QString FileManager::outside_vault_message(const QString &note_id) const
 {
     if (note_id.isEmpty() || QDir::cleanPath(get_abs_path(note_id)) == m_root_path)
@@ -278,8 +284,10 @@ bool FileManager::save_note(const QString &note_id, const QString &text, QString
     if (const std::optional<QString> problem = NameRules::id_problem(note_id))
         return refuse(get_abs_path(note_id), *problem);
 
+    // A note kept as a link is written through to its file, which must be
+    // in the vault: a link leading out is read, never written through.
     QString error;
-    if (!write_file_atomically(*path, text.toUtf8(), error))
+    if (!write_file_atomically(*path, text.toUtf8(), error, WriteConfinement{m_root_path, true}))
         return refuse(*path, error);
     return true;
 }
@@ -420,7 +428,7 @@ QString FileManager::save_image(const QByteArray &data, const QString &file_name
     const QString temporary_name = QStringLiteral(".nodra-image-%1.tmp").arg(QRandomGenerator::global()->generate());
     const QString temporary = m_images_path + separator + temporary_name;
     QString error;
-    if (!write_file_atomically(temporary, data, error))
+    if (!write_file_atomically(temporary, data, error, WriteConfinement{m_root_path, true}))
         throw VaultError(error);
 
     const QString base = without_extension(file_name);
@@ -450,12 +458,18 @@ std::optional<QString> FileManager::find_first_note() const
     std::optional<QString> found;
     const std::string root = native(m_root_path) + '/';
     VaultWalker::walk(root, [&](const std::string &folder, const std::vector<std::string> &files) {
-        const auto note
-            = std::find_if(files.begin(), files.end(), [](const std::string &name) { return is_note_name(name); });
-        if (note == files.end())
-            return true;
-        found = from_native((folder + *note).substr(root.size()));
-        return false;
+        for (const std::string &name : files) {
+            if (!is_note_name(name))
+                continue;
+            // A dangling link, a folder named like a note or a note in
+            // another encoding would open as an error.
+            const QString note_id = from_native((folder + name).substr(root.size()));
+            if (read_note_result(note_id).status == NoteReadResult::Status::Ok) {
+                found = note_id;
+                return false;
+            }
+        }
+        return true;
     });
     return found;
 }

@@ -62,6 +62,9 @@ public:
     QString get_abs_path(const QString &note_id) const;
     QString _get_rel_path(const QString &abs_path) const;
     bool file_exists(const QString &note_id) const;
+    // Whether `note_id` names something inside the vault under the store's
+    // name rules (an id read from a file may be anything).
+    bool is_vault_id(const QString &note_id) const;
 
     QList<ChildRecord> get_children(const QString &parent_id = QString()) const;
 

@@ -1,6 +1,7 @@
 #include "workspace/note_document.h"
 
 #include "editor/markdown_serializer.h"
+#include "storage/atomic_write.h"
 #include "storage/file_manager.h"
 #include "storage/note_file_watch.h"
 #include "storage/recovery_writer.h"
@@ -105,7 +106,14 @@ NoteDocument::SaveResult NoteDocument::save()
     const QString markdown = MarkdownSerializer::to_markdown(m_text);
     QString reason;
     if (!m_workspace.store().save_note(m_note_id, markdown, &reason)) {
-        Q_EMIT status_message(QStringLiteral("Error al guardar."), 2000);
+        // A note kept read-only is refused on purpose: the user is told why.
+        if (reason == read_only_error())
+            Q_EMIT status_message(
+                QStringLiteral("No se guardó «%1»: el archivo es de solo lectura. Los cambios siguen en la pestaña.")
+                    .arg(title()),
+                8000);
+        else
+            Q_EMIT status_message(QStringLiteral("Error al guardar."), 2000);
         return {SaveOutcome::Failed, reason};
     }
     m_text->setModified(false);
