@@ -3,6 +3,7 @@
 #include "storage/config_manager.h"
 
 #include "support/cout_capture.h"
+#include "support/dialog_answers.h"
 #include "support/vault_fixture.h"
 
 #include <QComboBox>
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void buttonText();
     void startsFromTheVault();
     void saveWritesBothStores();
+    void saveFailureIsShown();
     void resetThenCancelChangesNothing();
     void importAndExport();
 };
@@ -112,6 +114,28 @@ void TestThemeSettingsDialog::saveWritesBothStores()
     QCOMPARE(reread.get(QStringLiteral("theme")), QStringLiteral("Dracula"));
     QCOMPARE(reread.get(QStringLiteral("theme_custom_sidebar_bg")), QStringLiteral("#123456"));
     QCOMPARE(reread.get(QStringLiteral("theme_custom_editor_bg")), QString());
+}
+
+void TestThemeSettingsDialog::saveFailureIsShown()
+{
+    VaultFixture vault;
+    vault.add(QStringLiteral("config.json"), "{\"theme\": \"Light\"}");
+    QVERIFY(QFile::setPermissions(vault.path(QStringLiteral("config.json")), QFileDevice::ReadOwner));
+    const QString theme_before = AppSettings::theme();
+    ConfigManager config(vault.root());
+    ThemeSettingsDialog dialog(&config);
+    dialog.theme_combo()->setCurrentText(QStringLiteral("Dracula"));
+    CoutCapture out;
+    DialogAnswers answers({dismiss()});
+    dialog.save_settings();
+    // Nothing is said to have changed: the user is told, the dialog stays.
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(answers.seen.first().title, QStringLiteral("Error"));
+    QVERIFY2(answers.seen.first().message.startsWith(QStringLiteral("No se pudo guardar el tema")),
+             qPrintable(answers.seen.first().message));
+    QVERIFY(dialog.result() != int(QDialog::Accepted));
+    QCOMPARE(AppSettings::theme(), theme_before);
+    QCOMPARE(VaultFixture::read_file(vault.path(QStringLiteral("config.json"))), QByteArray("{\"theme\": \"Light\"}"));
 }
 
 void TestThemeSettingsDialog::resetThenCancelChangesNothing()

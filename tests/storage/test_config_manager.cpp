@@ -4,7 +4,11 @@
 
 #include "storage/config_manager.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(ConfigItems)
 
@@ -20,6 +24,8 @@ private Q_SLOTS:
     void unreadableFileLoadsEmpty();
     void windowState();
     void failedSaveKeepsFileAndMemory();
+    void hostileConfig_data();
+    void hostileConfig();
 };
 
 // clang-format off
@@ -174,6 +180,91 @@ void TestConfigManager::failedSaveKeepsFileAndMemory()
     QVERIFY2(printed.startsWith(QStringLiteral("Error saving config: ")), qPrintable(printed));
     QCOMPARE(VaultFixture::read_file(config.config_path()), before);
     QCOMPARE(config.get(QStringLiteral("last_opened_note")), std::optional<QString>(QString(200, QLatin1Char('n'))));
+}
+
+namespace {
+
+// What the entry at `path` is, for comparing a set-aside entry with the original.
+QString kind_of(const QString &path)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("folder");
+    return QStringLiteral("file ")
+        + QString::fromLatin1(
+               QCryptographicHash::hash(VaultFixture::read_file(path), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// clang-format off
+void TestConfigManager::hostileConfig_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("theme"); // what the settings read, "" for nothing
+    QTest::newRow("robustness: link to a file outside the vault") << "outside-link" << "";
+    QTest::newRow("robustness: link to a file inside the vault") << "inside-link" << "Light";
+    QTest::newRow("robustness: named pipe") << "fifo" << "";
+    QTest::newRow("robustness: folder") << "folder" << "";
+    QTest::newRow("robustness: one string over 1 MB") << "large" << "";
+    QTest::newRow("robustness: nested 100,000 deep") << "deep" << "";
+    QTest::newRow("robustness: array") << "array" << "";
+    QTest::newRow("robustness: ill-formed UTF-8") << "utf8" << "";
+}
+// clang-format on
+
+void TestConfigManager::hostileConfig()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, theme);
+    VaultFixture fx;
+    const QString config_path = fx.path(QStringLiteral("config.json"));
+    const QString outside = fx.outside(QStringLiteral("ajeno.json"));
+    VaultFixture::write_file(outside, "{\"theme\": \"Dracula\"}");
+    fx.add(QStringLiteral("otro/tema.json"), "{\"theme\": \"Light\"}");
+    if (form == QLatin1String("outside-link"))
+        QVERIFY(QFile::link(outside, config_path));
+    else if (form == QLatin1String("inside-link"))
+        QVERIFY(QFile::link(QStringLiteral("otro/tema.json"), config_path));
+    else if (form == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(config_path).constData(), 0644), 0);
+    else if (form == QLatin1String("folder"))
+        fx.add(QStringLiteral("config.json/"));
+    else if (form == QLatin1String("large"))
+        fx.add(QStringLiteral("config.json"), "{\"theme\": \"" + QByteArray(1100000, 'a') + "\"}");
+    else if (form == QLatin1String("deep"))
+        fx.add(QStringLiteral("config.json"), "{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
+    else if (form == QLatin1String("array"))
+        fx.add(QStringLiteral("config.json"), "[{\"theme\": \"Light\"}]");
+    else if (form == QLatin1String("utf8"))
+        fx.add(QStringLiteral("config.json"), "{\"theme\": \"\xC3\x28\"}");
+    const QString original = kind_of(config_path);
+    const QString outside_before = kind_of(outside);
+    const QString inside_before = kind_of(fx.path(QStringLiteral("otro/tema.json")));
+
+    CoutCapture out;
+    ConfigManager config(fx.root()); // returns: nothing blocks or recurses without bound
+    QCOMPARE(config.get(QStringLiteral("theme")).value_or(QString()), theme);
+    QVERIFY2(out.text().contains(QStringLiteral("Error loading config: ")), qPrintable(out.text()));
+    QVERIFY(config.save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md")));
+
+    // A regular file of the vault now; what was there is kept aside as it
+    // was, once; nothing outside the vault (nor what a link led to) changed.
+    QCOMPARE(kind_of(config_path).section(QLatin1Char(' '), 0, 0), QStringLiteral("file"));
+    QVERIFY(VaultFixture::read_file(config_path).contains("\"last_opened_note\": \"a.md\""));
+    QVERIFY(VaultFixture::read_file(config_path).size() < 1000);
+    QCOMPARE(kind_of(fx.path(QStringLiteral("config.json.bak"))), original);
+    QCOMPARE(kind_of(outside), outside_before);
+    QCOMPARE(kind_of(fx.path(QStringLiteral("otro/tema.json"))), inside_before);
+    QVERIFY(config.save_config(QStringLiteral("theme"), QStringLiteral("Dark")));
+    QCOMPARE(kind_of(fx.path(QStringLiteral("config.json.bak"))), original);
+    QCOMPARE(kind_of(fx.path(QStringLiteral("config.json.bak.2"))), QStringLiteral("missing"));
 }
 
 QTEST_GUILESS_MAIN(TestConfigManager)

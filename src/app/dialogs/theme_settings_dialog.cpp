@@ -1,5 +1,7 @@
 #include "dialogs/theme_settings_dialog.h"
 
+#include "dialogs/modern_alert.h"
+
 #include "base/app_settings.h"
 #include "base/log_line.h"
 #include "storage/atomic_write.h"
@@ -246,12 +248,17 @@ void ThemeSettingsDialog::reset_defaults()
 void ThemeSettingsDialog::save_settings()
 {
     const ThemeValues chosen = values();
-    if (m_config_manager) {
-        m_config_manager->save_config({{QStringLiteral("theme"), chosen.theme},
-                                       {QStringLiteral("theme_custom_editor_bg"), chosen.editor_bg},
-                                       {QStringLiteral("theme_custom_sidebar_bg"), chosen.sidebar_bg},
-                                       {QStringLiteral("theme_custom_text_color"), chosen.text_color},
-                                       {QStringLiteral("theme_custom_global_bg"), chosen.global_bg}});
+    if (m_config_manager
+        && !m_config_manager->save_config({{QStringLiteral("theme"), chosen.theme},
+                                           {QStringLiteral("theme_custom_editor_bg"), chosen.editor_bg},
+                                           {QStringLiteral("theme_custom_sidebar_bg"), chosen.sidebar_bg},
+                                           {QStringLiteral("theme_custom_text_color"), chosen.text_color},
+                                           {QStringLiteral("theme_custom_global_bg"), chosen.global_bg}})) {
+        // Nothing changes: the dialog stays, so the user can try again or cancel.
+        ModernAlert::show(
+            this, QStringLiteral("Error"),
+            QStringLiteral("No se pudo guardar el tema: no se pudo escribir %1.").arg(m_config_manager->config_path()));
+        return;
     }
     AppSettings::set_theme_settings(chosen.theme,
                                     {chosen.editor_bg, chosen.sidebar_bg, chosen.text_color, chosen.global_bg});

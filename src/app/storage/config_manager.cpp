@@ -2,9 +2,18 @@
 
 #include "base/log_line.h"
 #include "storage/atomic_write.h"
+#include "storage/file_name_codec.h"
+#include "storage/system_error_text.h"
+#include "storage/temporary_file.h"
+#include "storage/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +25,38 @@ struct ConfigManager::Data
 };
 
 namespace {
+
+// How deep arrays and objects nest, strings skipped; counted without recursion.
+int nesting_depth(const std::string &bytes)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+bool exists_as_entry(const QString &path)
+{
+    struct stat info;
+    return ::lstat(FileNameCodec::encode(path).c_str(), &info) == 0;
+}
 
 void set_member(Json &object, const QString &key, const std::optional<QString> &value)
 {
@@ -37,25 +78,9 @@ ConfigItems ConfigManager::load_config()
 {
     m_data->object = Json::object();
     m_unparsed = false;
-    if (QFileInfo::exists(m_config_path)) {
-        QFile file(m_config_path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            log_line(QStringLiteral("Error loading config: %1").arg(file.errorString()));
-        } else {
-            const QByteArray bytes = file.readAll();
-            try {
-                Json parsed = Json::parse(bytes.cbegin(), bytes.cend());
-                if (parsed.is_object()) {
-                    m_data->object = std::move(parsed);
-                } else {
-                    log_line(QStringLiteral("Error loading config: the top level is not a JSON object"));
-                    m_unparsed = true;
-                }
-            } catch (const Json::exception &error) {
-                log_line(QStringLiteral("Error loading config: %1").arg(QString::fromUtf8(error.what())));
-                m_unparsed = true;
-            }
-        }
+    if (const std::optional<QString> problem = read_object()) {
+        log_line(QStringLiteral("Error loading config: %1; a new one replaces it at the next save").arg(*problem));
+        m_unparsed = true;
     }
 
     ConfigItems items;
@@ -65,6 +90,56 @@ ConfigItems ConfigManager::load_config()
                                         : std::nullopt});
     }
     return items;
+}
+
+std::optional<QString> ConfigManager::read_object()
+{
+    const std::string path = FileNameCodec::encode(m_config_path);
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return std::nullopt; // none yet
+    // Only a regular file of the vault is read: a link could lead out of
+    // it (its text would end up in the vault), a pipe or a device would
+    // block the start. A link within the vault is read and replaced by a
+    // regular file at the next save.
+    std::string readable = path;
+    if (S_ISLNK(info.st_mode)) {
+        char *target = ::realpath(path.c_str(), nullptr);
+        const std::string resolved = target ? std::string(target) : std::string();
+        std::free(target);
+        char *root = ::realpath(folder_of(path).c_str(), nullptr);
+        const std::string vault = root ? std::string(root) + '/' : std::string();
+        std::free(root);
+        if (resolved.empty() || vault.empty() || !resolved.starts_with(vault))
+            return QStringLiteral("config.json es un enlace que lleva fuera de la bóveda");
+        readable = resolved;
+    } else if (!S_ISREG(info.st_mode)) {
+        return QStringLiteral("config.json no es un archivo normal");
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > max_config_bytes)
+        return QStringLiteral("config.json ocupa más de %1 bytes").arg(max_config_bytes);
+
+    std::string bytes;
+    int error = 0;
+    if (!read_whole_file(readable, bytes, error))
+        return system_error_text(error);
+    if (bytes.size() > std::size_t(max_config_bytes))
+        return QStringLiteral("config.json ocupa más de %1 bytes").arg(max_config_bytes);
+    // The parser keeps its own stack, but what is nested deeper than any
+    // setting ever is has no use here and would be costly to keep and write.
+    if (nesting_depth(bytes) > max_config_depth)
+        return QStringLiteral("config.json anida más de %1 niveles").arg(max_config_depth);
+    try {
+        Json parsed = Json::parse(bytes.cbegin(), bytes.cend());
+        if (!parsed.is_object())
+            return QStringLiteral("the top level is not a JSON object");
+        m_data->object = std::move(parsed);
+    } catch (const Json::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    }
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("config.json es un enlace");
+    return std::nullopt;
 }
 
 std::optional<QString> ConfigManager::get(const QString &key, const std::optional<QString> &fallback) const
@@ -79,18 +154,19 @@ std::optional<QString> ConfigManager::get(const QString &key, const std::optiona
 
 bool ConfigManager::save_config()
 {
-    // The file that could not be read may hold the user's theme and colours:
-    // it is kept aside before the first save replaces it.
+    // What could not be read (a file, a link, a folder...) may hold the
+    // user's theme and colours: it is set aside, moved as it is, before the
+    // first save replaces it.
     if (m_unparsed) {
         // An older copy is never replaced: the next free name is taken.
         QString backup = m_config_path + QStringLiteral(".bak");
-        for (int n = 2; QFileInfo::exists(backup); ++n)
+        for (int n = 2; exists_as_entry(backup); ++n)
             backup = m_config_path + QStringLiteral(".bak.%1").arg(n);
-        QFile original(m_config_path);
-        QString error;
-        if (!original.open(QIODevice::ReadOnly) || !write_file_atomically(backup, original.readAll(), error)) {
+        const std::string from = FileNameCodec::encode(m_config_path);
+        const std::string to = FileNameCodec::encode(backup);
+        if (exists_as_entry(m_config_path) && ::rename(from.c_str(), to.c_str()) != 0) {
             log_line(QStringLiteral("Error saving config: could not keep the unreadable file as %1: %2")
-                         .arg(backup, error.isEmpty() ? original.errorString() : error));
+                         .arg(backup, system_error_text(errno)));
             return false;
         }
         log_line(QStringLiteral("WARNING: config.json could not be read; the old file was kept as %1").arg(backup));
@@ -99,7 +175,9 @@ bool ConfigManager::save_config()
     // Indent 4, ASCII only (\u00e9, surrogate pairs), no final newline.
     const std::string text = m_data->object.dump(4, ' ', true, Json::error_handler_t::replace);
     QString error;
-    if (!write_file_atomically(m_config_path, QByteArray::fromStdString(text), error)) {
+    // Written only as a regular file of the vault, never through a link.
+    const QString root = QFileInfo(m_config_path).absolutePath();
+    if (!write_file_atomically(m_config_path, QByteArray::fromStdString(text), error, WriteConfinement{root, false})) {
         log_line(QStringLiteral("Error saving config: %1").arg(error));
         return false;
     }

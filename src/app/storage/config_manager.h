@@ -13,6 +13,13 @@ using ConfigItems = QList<QPair<QString, std::optional<QString>>>;
 
 // The per-vault settings file config.json at the vault root.
 //
+// A vault may come from someone else, so its config.json is outside input:
+// only a regular file (or a link to one inside the vault) of at most
+// max_config_bytes, nested at most max_config_depth deep, holding a JSON
+// object is read. Anything else is left unread and moved aside, as it is,
+// to config.json.bak (the next free name) before the first save writes a
+// new one, always as a regular file of the vault.
+//
 // The whole object is kept in memory, read once on construction, and every
 // save writes the whole copy back (atomically), members in the order their
 // keys were first set and every non-ASCII character escaped, so the file is
@@ -20,6 +27,9 @@ using ConfigItems = QList<QPair<QString, std::optional<QString>>>;
 class ConfigManager
 {
 public:
+    static constexpr int max_config_bytes = 1024 * 1024;
+    static constexpr int max_config_depth = 64;
+
     explicit ConfigManager(const QString &vault_root);
     ~ConfigManager();
     ConfigManager(const ConfigManager &) = delete;
@@ -50,9 +60,12 @@ public:
     QByteArray get_window_state() const;
 
 private:
+    // Reads the file into the in-memory copy; the reason when it cannot be used.
+    std::optional<QString> read_object();
+
     struct Data;
     std::unique_ptr<Data> m_data;
     QString m_config_path;
-    // The file on disk did not parse and has not been kept aside yet.
+    // The file on disk could not be used and has not been set aside yet.
     bool m_unparsed = false;
 };
