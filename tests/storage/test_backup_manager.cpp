@@ -327,6 +327,14 @@ void TestBackupManager::entries_data()
     QTest::newRow("robustness: password ZIP saved in a folder whose name zip would read as a wildcard")
         << "zip" << "secreto" << QStringList{"a.md", "c[1]*/respaldo.zip", "c1x/b.md"} << "Notas/c[1]*/respaldo.zip"
         << QStringList{"Notas/", "Notas/a.md", "Notas/c1x/", "Notas/c1x/b.md", "Notas/c[1]*/"};
+    const QStringList leftovers{"a.md", ".nodra-abcd1234", "sub/.nodra-efgh5678", "sub/b.md"};
+    QTest::newRow("robustness: plain ZIP leaves out the temporaries of interrupted saves")
+        << "zip" << "" << leftovers << "respaldo.zip" << QStringList{"Notas/a.md", "Notas/sub/b.md"};
+    QTest::newRow("robustness: tar.gz leaves out the temporaries of interrupted saves")
+        << "tar" << "" << leftovers << "respaldo.tar.gz" << QStringList{"Notas/", "Notas/a.md", "Notas/sub/", "Notas/sub/b.md"};
+    QTest::newRow("robustness: password ZIP leaves out the temporaries of interrupted saves")
+        << "zip" << "secreto" << leftovers << "respaldo.zip"
+        << QStringList{"Notas/", "Notas/a.md", "Notas/sub/", "Notas/sub/b.md"};
 }
 // clang-format on
 

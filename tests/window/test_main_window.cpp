@@ -133,7 +133,7 @@ void TestMainWindow::closeWithTrayHidesAndSavesState()
         window.setup_tray_icon(true);
         QVERIFY(window.tray_icon() && window.tray_icon()->isVisible());
         window.show();
-        window.resize(900, 640);
+        window.resize(700, 480);
         QVERIFY(!window.close()); // ignored: the window lives on in the tray
         QVERIFY(!window.isVisible());
 
@@ -147,7 +147,7 @@ void TestMainWindow::closeWithTrayHidesAndSavesState()
     }
     // The next window on this vault comes back at the saved size.
     MainWindow again(dir.path());
-    QCOMPARE(again.size(), QSize(900, 640));
+    QCOMPARE(again.size(), QSize(700, 480));
 }
 
 void TestMainWindow::trayClickTogglesTheWindow()

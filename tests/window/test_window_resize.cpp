@@ -40,6 +40,8 @@ private Q_SLOTS:
     void cursorShapes();
     void restoredDragOffset_data();
     void restoredDragOffset();
+    void fitToScreens_data();
+    void fitToScreens();
 };
 
 // clang-format off
@@ -187,6 +189,39 @@ void TestWindowResize::restoredDragOffset()
     QFETCH(int, restored_width);
     QFETCH(QPoint, offset);
     QCOMPARE(WindowResize::restored_drag_offset(x_in_bar, y_in_bar, maximized_width, restored_width), offset);
+}
+
+// clang-format off
+void TestWindowResize::fitToScreens_data()
+{
+    const QRect left(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1280, 1024);
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("fitted");
+    QTest::newRow("nominal: inside stays") << QRect(100, 100, 1200, 800) << QList<QRect>{left} << QRect(100, 100, 1200, 800);
+    QTest::newRow("nominal: on the second screen stays") << QRect(2000, 50, 800, 600) << QList<QRect>{left, right}
+                                                      << QRect(2000, 50, 800, 600);
+    QTest::newRow("nominal: across an edge moves in") << QRect(1500, 600, 800, 600) << QList<QRect>{left}
+                                                     << QRect(1120, 480, 800, 600);
+    QTest::newRow("nominal: mostly on the second screen goes there") << QRect(1800, 100, 800, 600)
+                                                                   << QList<QRect>{left, right}
+                                                                   << QRect(1920, 100, 800, 600);
+    QTest::newRow("robustness: huge window shrinks to the screen") << QRect(0, 0, 32767, 32767) << QList<QRect>{left}
+                                                                 << left;
+    QTest::newRow("robustness: off every screen comes to the primary") << QRect(-40000, 90000, 800, 600)
+                                                                     << QList<QRect>{left, right}
+                                                                     << QRect(0, 480, 800, 600);
+    QTest::newRow("robustness: no screens leaves it") << QRect(5, 5, 10, 10) << QList<QRect>{} << QRect(5, 5, 10, 10);
+}
+// clang-format on
+
+void TestWindowResize::fitToScreens()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, fitted);
+    QCOMPARE(WindowResize::fit_to_screens(frame, screens), fitted);
 }
 
 QTEST_APPLESS_MAIN(TestWindowResize)

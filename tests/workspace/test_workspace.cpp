@@ -206,6 +206,12 @@ void TestWorkspace::lastNoteHasOneWriter()
     }
     QCOMPARE(Workspace(vault.root()).last_note(), QStringLiteral("b.md"));
     QCOMPARE(ConfigManager(vault.root()).get(QStringLiteral("last_opened_note")), QStringLiteral("b.md"));
+
+    // The file may name anything: what is not a note of this vault is no last note.
+    for (const QString &outside : {QStringLiteral("/etc/hostname"), QStringLiteral("../fuera.md")}) {
+        ConfigManager(vault.root()).save_config(QStringLiteral("last_opened_note"), outside);
+        QCOMPARE(Workspace(vault.root()).last_note(), std::nullopt);
+    }
 }
 
 QTEST_MAIN(TestWorkspace)

@@ -1,5 +1,7 @@
 #include "storage/backup_manager.h"
 
+#include "storage/leftover_temporaries.h"
+
 #include "base/log_line.h"
 #include "exporters/zip_writer.h"
 #include "storage/password_zip.h"
@@ -115,6 +117,7 @@ private:
             const std::string_view name(entry->d_name);
             if (name == "." || name == ".." || (holds_output && name == m_skip.name))
                 continue;
+
             struct stat info;
             if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) // deleted since it was listed
@@ -122,6 +125,9 @@ private:
                 return QStringLiteral("No se pudo leer %1: %2")
                     .arg(QFile::decodeName((folder + '/' + entry->d_name).c_str()), system_error_text(errno));
             }
+            // A save's temporary, left by a kill or still being written: not a note.
+            if (S_ISREG(info.st_mode) && LeftoverTemporaries::is_ours(std::string(name)))
+                continue;
             if (S_ISDIR(info.st_mode))
                 found.push_back({std::string(name), Member::Kind::Folder});
             else if (S_ISREG(info.st_mode))
@@ -272,7 +278,10 @@ BackupManager::Result BackupManager::password_zip(const QString &output_path, co
     request.program = program;
     request.working_folder = vault.absolutePath();
     request.folder_name = name;
-    request.excluded = {PasswordZip::literal_pattern(name) + QStringLiteral("/.obsidian/*")};
+    // The temporaries of interrupted saves, at any depth; a pattern that
+    // starts with "*" is never taken for an option, whatever the vault's name.
+    request.excluded
+        = {PasswordZip::literal_pattern(name) + QStringLiteral("/.obsidian/*"), QStringLiteral("*/.nodra-*")};
     request.output_path = output_path;
     request.total = total;
     const PasswordZip::Result result = PasswordZip::write(request, password, progress);

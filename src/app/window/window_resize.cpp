@@ -1,5 +1,7 @@
 #include "window/window_resize.h"
 
+#include <algorithm>
+
 #include <QtGlobal>
 
 Qt::Edges WindowResize::direction_at(QPoint pos, QSize size, int margin)
@@ -64,4 +66,24 @@ QPoint WindowResize::restored_drag_offset(int x_in_bar, int y_in_bar, int maximi
     // 290 of 1000 into 289.99999... and lose a pixel.
     const qint64 x = static_cast<qint64>(restored_width) * x_in_bar / maximized_width;
     return QPoint(static_cast<int>(x), y_in_bar);
+}
+
+QRect WindowResize::fit_to_screens(const QRect &frame, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return frame;
+    QRect screen = screens.first();
+    qint64 covered = 0;
+    for (const QRect &candidate : screens) {
+        const QRect common = candidate.intersected(frame);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > covered) {
+            covered = area;
+            screen = candidate;
+        }
+    }
+    const QSize size = frame.size().expandedTo(QSize(1, 1)).boundedTo(screen.size());
+    const int x = std::clamp(frame.x(), screen.left(), screen.left() + screen.width() - size.width());
+    const int y = std::clamp(frame.y(), screen.top(), screen.top() + screen.height() - size.height());
+    return QRect(QPoint(x, y), size);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -32,4 +33,10 @@ public:
     // corner so that it keeps the same relative place along the bar as it had
     // on the maximised one.
     static QPoint restored_drag_offset(int x_in_bar, int y_in_bar, int maximized_width, int restored_width);
+
+    // `frame` (a remembered geometry, which the vault's files may hold in any
+    // form) moved and shrunk to lie wholly on one of `screens` (their
+    // available areas, the primary first): the one it covers most, else the
+    // primary. Unchanged without screens.
+    static QRect fit_to_screens(const QRect &frame, const QList<QRect> &screens);
 };

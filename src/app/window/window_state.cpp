@@ -5,8 +5,10 @@
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "tabs/tabbed_editor_area.h"
+#include "window/window_resize.h"
 #include "workspace/workspace.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -27,9 +29,17 @@ void WindowState::restore_state()
     const ConfigManager &config = m_workspace.config();
     const QByteArray geometry = config.get_window_geometry();
     const QByteArray state = config.get_window_state();
-    if (!geometry.isEmpty())
-        m_window.restoreGeometry(geometry);
-    else if (const QScreen *screen = m_window.screen())
+    if (!geometry.isEmpty() && m_window.restoreGeometry(geometry)) {
+        // The remembered geometry comes from a file of the vault: it may
+        // put the window off every screen, or make it larger than all of them.
+        QList<QRect> screens;
+        if (const QScreen *primary = QGuiApplication::primaryScreen())
+            screens << primary->availableGeometry();
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        if (!m_window.isMaximized() && !m_window.isFullScreen())
+            m_window.setGeometry(WindowResize::fit_to_screens(m_window.geometry(), screens));
+    } else if (const QScreen *screen = m_window.screen())
         m_window.move(screen->availableGeometry().center() - m_window.rect().center());
     if (!state.isEmpty())
         m_window.restoreState(state);

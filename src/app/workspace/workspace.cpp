@@ -3,12 +3,25 @@
 #include "base/log_line.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "storage/leftover_temporaries.h"
 #include "storage/recovery_writer.h"
 #include "workspace/note_document.h"
 
 #include <QTextDocument>
+#include <QThreadPool>
 
 #include <algorithm>
+
+namespace {
+
+// When the first vault was opened: every write of this run is younger.
+const QDateTime &program_start()
+{
+    static const QDateTime start = QDateTime::currentDateTimeUtc();
+    return start;
+}
+
+} // namespace
 
 Workspace::Workspace(const QString &vault_path, bool is_draft, std::shared_ptr<RecoveryWriter> recoveries)
     : m_vault_path(vault_path)
@@ -17,6 +30,12 @@ Workspace::Workspace(const QString &vault_path, bool is_draft, std::shared_ptr<R
     , m_config(std::make_unique<ConfigManager>(m_store->root_path()))
     , m_recoveries(std::move(recoveries))
 {
+    // Saves cut short by a kill in an earlier run left their temporaries
+    // (a whole note each) beside the notes; a big vault is walked off the
+    // window's thread.
+    const QString root = m_store->root_path();
+    const QDateTime before = program_start();
+    QThreadPool::globalInstance()->start([root, before] { LeftoverTemporaries::remove_below(root, before); });
 }
 
 Workspace::~Workspace()
@@ -134,6 +153,7 @@ void Workspace::remember_last_note(const QString &note_id)
 
 std::optional<QString> Workspace::last_note() const
 {
+    // The file may name anything: only an id of this vault is opened.
     const std::optional<QString> note = m_config->get(QStringLiteral("last_opened_note"));
-    return note && !note->isEmpty() ? note : std::nullopt;
+    return note && m_store->is_vault_id(*note) ? note : std::nullopt;
 }
