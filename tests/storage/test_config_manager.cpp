@@ -210,6 +210,7 @@ void TestConfigManager::hostileConfig_data()
     QTest::addColumn<QString>("theme"); // what the settings read, "" for nothing
     QTest::newRow("robustness: link to a file outside the vault") << "outside-link" << "";
     QTest::newRow("robustness: link to a file inside the vault") << "inside-link" << "Light";
+    QTest::newRow("robustness: link to a huge file inside the vault") << "inside-large-link" << "";
     QTest::newRow("robustness: named pipe") << "fifo" << "";
     QTest::newRow("robustness: folder") << "folder" << "";
     QTest::newRow("robustness: one string over 1 MB") << "large" << "";
@@ -232,7 +233,10 @@ void TestConfigManager::hostileConfig()
         QVERIFY(QFile::link(outside, config_path));
     else if (form == QLatin1String("inside-link"))
         QVERIFY(QFile::link(QStringLiteral("otro/tema.json"), config_path));
-    else if (form == QLatin1String("fifo"))
+    else if (form == QLatin1String("inside-large-link")) {
+        fx.add(QStringLiteral("video.json"), QByteArray(3 * 1024 * 1024, ' '));
+        QVERIFY(QFile::link(QStringLiteral("video.json"), config_path));
+    } else if (form == QLatin1String("fifo"))
         QCOMPARE(::mkfifo(QFile::encodeName(config_path).constData(), 0644), 0);
     else if (form == QLatin1String("folder"))
         fx.add(QStringLiteral("config.json/"));

@@ -401,6 +401,15 @@ void TestEditorArea::attachFile()
         QCOMPARE(dialogs.seen.first().title, QStringLiteral("Sin Selección"));
     }
     QVERIFY(p.load(QStringLiteral("n.md")));
+    {
+        // Read mode: the note is not changed, the user is told.
+        p.editor()->setReadOnly(true);
+        DialogAnswers dialogs({press(QStringLiteral("Cerrar"))});
+        p.area.attach_file();
+        QCOMPARE(dialogs.seen.size(), 1);
+        QCOMPARE(p.editor()->toPlainText(), QString());
+        p.editor()->setReadOnly(false);
+    }
     p.area.attach_file();
     const QString link = p.editor()->toPlainText();
     QVERIFY2(link.startsWith(QStringLiteral("[informe final.pdf](images/informe final")), qPrintable(link));
@@ -449,7 +458,7 @@ void TestEditorArea::keepsRecoveryCopy()
     p.type(QStringLiteral("w"));
     QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("n.md=más y wtexto"), 5000);
     QVERIFY(QFile::rename(p.vault.path(QStringLiteral("n.md")), p.vault.path(QStringLiteral("m.md"))));
+    // The copy moves with the note at once: no moment is without it.
     p.workspace.follow_rename(QStringLiteral("n.md"), QStringLiteral("m.md"));
-    QCOMPARE(copies(), QString());
-    QTRY_COMPARE_WITH_TIMEOUT(copies(), QStringLiteral("m.md=más y wtexto"), 5000);
+    QCOMPARE(copies(), QStringLiteral("m.md=más y wtexto"));
 }

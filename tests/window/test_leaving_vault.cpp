@@ -149,6 +149,7 @@ void TestLeavingVault::unsavedEditsAskBeforeLeaving_data()
     QTest::addColumn<QString>("how"); // how the vault is left
     QTest::newRow("nominal: opening another vault") << "open";
     QTest::newRow("nominal: quitting") << "quit";
+    QTest::newRow("nominal: creating a vault") << "new";
 }
 
 void TestLeavingVault::unsavedEditsAskBeforeLeaving()
@@ -169,19 +170,32 @@ void TestLeavingVault::unsavedEditsAskBeforeLeaving()
     QVERIFY(!s.window->sidebar()->showing_tree());
     // c's folder goes: its edits cannot be saved.
     QVERIFY(QDir(s.vault.path(QStringLiteral("Carpeta"))).removeRecursively());
-    const auto leave
-        = [&] { return how == QLatin1String("open") ? s.window->open_vault(other.path()) : s.window->close(); };
+    s.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return other.path(); };
+    const auto leave = [&] {
+        if (how == QLatin1String("open"))
+            return s.window->open_vault(other.path());
+        if (how == QLatin1String("quit"))
+            return s.window->close();
+        s.window->actions()->act_new_vault->trigger();
+        return s.window->vault_path() != s.vault.root();
+    };
+    // Creating a vault asks its name first, and says so when it is made.
+    QList<DialogStep> before;
+    if (how == QLatin1String("new"))
+        before << fill_and_accept(QStringLiteral("Nueva"));
 
     {
-        DialogAnswers dialogs({press(QStringLiteral("Cancelar"))});
+        DialogAnswers dialogs(before + QList<DialogStep>{press(QStringLiteral("Cancelar"))});
         QVERIFY(!leave());
-        QCOMPARE(dialogs.seen.size(), 1);
-        QCOMPARE(dialogs.seen.first().title, QStringLiteral("Cambios sin guardar"));
-        QVERIFY2(dialogs.seen.first().message.contains(QStringLiteral("• c: ")),
-                 qPrintable(dialogs.seen.first().message));
-        QVERIFY(!dialogs.seen.first().message.contains(QStringLiteral("• a")));
-        QVERIFY(!dialogs.seen.first().message.contains(QStringLiteral("• b")));
+        QCOMPARE(dialogs.seen.size(), before.size() + 1);
+        const DialogSeen &asked = dialogs.seen.last();
+        QCOMPARE(asked.title, QStringLiteral("Cambios sin guardar"));
+        QVERIFY2(asked.message.contains(QStringLiteral("• c: ")), qPrintable(asked.message));
+        QVERIFY(!asked.message.contains(QStringLiteral("• a")));
+        QVERIFY(!asked.message.contains(QStringLiteral("• b")));
     }
+    // Staying leaves nothing made for the vault that was not opened.
+    QVERIFY(!QFileInfo::exists(other.filePath(QStringLiteral("Nueva"))));
     // Nothing changed: the same vault, the three tabs and their edits.
     QCOMPARE(s.window->vault_path(), s.vault.root());
     QVERIFY(s.window->isVisible());
@@ -191,9 +205,11 @@ void TestLeavingVault::unsavedEditsAskBeforeLeaving()
 
     // The folder is back: leaving saves all three without a word.
     QVERIFY(QDir().mkpath(s.vault.path(QStringLiteral("Carpeta"))));
-    DialogAnswers none;
+    const bool creating = how == QLatin1String("new");
+    DialogAnswers none(creating ? QList<DialogStep>{fill_and_accept(QStringLiteral("Nueva")), dismiss()}
+                                : QList<DialogStep>{});
     QVERIFY(leave());
-    QVERIFY(none.seen.isEmpty());
+    QCOMPARE(none.seen.size(), creating ? 2 : 0);
     QCOMPARE(s.disk(QStringLiteral("a.md")), QByteArray("A uno"));
     QCOMPARE(s.disk(QStringLiteral("b.md")), QByteArray("B dos"));
     QCOMPARE(s.disk(QStringLiteral("Carpeta/c.md")), QByteArray("C tres"));

@@ -183,12 +183,23 @@ void TestWorkspace::deletedNotesLeaveNoRecoveryCopy()
     QCOMPARE(v.copies(), QStringList{QStringLiteral("otra.md")});
     QCOMPARE(v.workspace.documents(), QList<NoteDocument *>{other});
 
-    // Renamed, the open note's edits go to its new name.
+    // Renamed, the open note's edits and their copy go to its new name at once.
     QVERIFY(QFile::rename(v.vault.path(QStringLiteral("otra.md")), v.vault.path(QStringLiteral("nueva.md"))));
     v.workspace.follow_rename(QStringLiteral("otra.md"), QStringLiteral("nueva.md"));
     QCOMPARE(other->note_id(), QStringLiteral("nueva.md"));
+    QCOMPARE(v.copies(), QStringList{QStringLiteral("nueva.md")});
+
+    // A folder moved: the copy of a note in it that is not open moves too.
+    QString kept_error;
+    QVERIFY(v.writer->store().write(v.vault.root(), QStringLiteral("Viejo/n.md"), QStringLiteral("copia"),
+                                    QDateTime::currentDateTimeUtc(), kept_error));
+    v.workspace.follow_rename(QStringLiteral("Viejo"), QStringLiteral("Nuevo"));
+    QStringList copies = v.copies();
+    copies.sort();
+    QCOMPARE(copies, (QStringList{QStringLiteral("Nuevo/n.md"), QStringLiteral("nueva.md")}));
     QVERIFY(v.workspace.save_all().isEmpty());
     QCOMPARE(v.disk(QStringLiteral("nueva.md")), QByteArray("editada otra"));
+    QCOMPARE(v.copies(), QStringList{QStringLiteral("Nuevo/n.md")});
     QVERIFY(!QFileInfo::exists(v.vault.path(QStringLiteral("otra.md"))));
 }
 

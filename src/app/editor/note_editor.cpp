@@ -305,7 +305,9 @@ bool NoteEditor::may_edit()
         return false;
     if (is_loading)
         complete_load_first();
-    return true;
+    // The rest of the note may have turned out unreadable: then there is
+    // nothing to change.
+    return !isReadOnly();
 }
 
 void NoteEditor::complete_load_first()

@@ -103,7 +103,10 @@ bool write_file_atomically(const QString &path, const QByteArray &bytes, QString
     const std::string target = *followed;
     const std::string folder = folder_of(target);
     if (!confinement.root.isEmpty() && !lies_inside(target, FileNameCodec::encode(confinement.root))) {
-        error = QStringLiteral("lleva fuera de la bóveda a través de un enlace");
+        struct stat folder_info;
+        error = ::stat(folder.c_str(), &folder_info) != 0
+            ? system_error_text(errno)
+            : QStringLiteral("lleva fuera de la bóveda a través de un enlace");
         return false;
     }
 

@@ -116,7 +116,9 @@ std::optional<QString> ConfigManager::read_object()
     } else if (!S_ISREG(info.st_mode)) {
         return QStringLiteral("config.json no es un archivo normal");
     }
-    if (S_ISREG(info.st_mode) && info.st_size > max_config_bytes)
+    // The size of what is read, a link's target included, before reading it.
+    struct stat target;
+    if (::stat(readable.c_str(), &target) == 0 && S_ISREG(target.st_mode) && target.st_size > max_config_bytes)
         return QStringLiteral("config.json ocupa más de %1 bytes").arg(max_config_bytes);
 
     std::string bytes;

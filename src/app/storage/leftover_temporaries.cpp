@@ -18,7 +18,7 @@ bool is_ours(const std::string &name)
     return name.starts_with(".nodra-");
 }
 
-int remove_below(const QString &root, const QDateTime &older_than)
+int remove_below(const QString &root, const QDateTime &older_than, const std::atomic_bool *stop)
 {
     const qint64 limit = older_than.toSecsSinceEpoch();
     int removed = 0;
@@ -26,7 +26,7 @@ int remove_below(const QString &root, const QDateTime &older_than)
     // links is walked like any other.
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
+    while (it.hasNext() && !(stop && stop->load())) {
         it.next();
         const std::string name = QFile::encodeName(it.fileName()).toStdString();
         if (!is_ours(name))

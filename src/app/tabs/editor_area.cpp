@@ -461,14 +461,18 @@ void EditorArea::on_deleted_outside()
 
 void EditorArea::attach_file()
 {
-    if (!can_edit()) {
+    if (!can_edit() || m_text_editor->isReadOnly()) {
         ModernAlert::show(this, QStringLiteral("Sin Selección"),
                           QStringLiteral("Por favor seleccione una nota para adjuntar el archivo."));
         return;
     }
+    const QPointer<NoteDocument> document = m_document;
     const QString path = choose_attachment(this);
-    if (path.isEmpty())
+    // The dialog ran an event loop: the note may have been closed, reloaded
+    // or put in read mode meanwhile, and a link needs the whole note.
+    if (path.isEmpty() || !document || document != m_document || !can_edit() || m_text_editor->isReadOnly())
         return;
+    complete_load_now();
     QString error;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -30,6 +30,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -277,8 +278,12 @@ bool MainWindow::save_all_or_ask()
 bool MainWindow::prepare_to_leave()
 {
     if (m_workspace->is_draft()) {
-        const bool holds_notes = m_workspace->store().find_first_note().has_value()
-            || std::any_of(m_workspace->documents().cbegin(), m_workspace->documents().cend(),
+        // Any note file counts, readable or not; a draft is a small folder.
+        const QList<NoteDocument *> open = m_workspace->documents();
+        const bool holds_notes = QDirIterator(m_workspace->store().root_path(), {QStringLiteral("*.md")}, QDir::Files,
+                                              QDirIterator::Subdirectories)
+                                     .hasNext()
+            || std::any_of(open.cbegin(), open.cend(),
                            [](const NoteDocument *document) { return document->is_modified(); });
         if (holds_notes) {
             show_normal_and_raise();

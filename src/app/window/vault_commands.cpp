@@ -89,14 +89,19 @@ void VaultCommands::new_vault()
         ModernAlert::show(&m_window, QStringLiteral("Error"), QStringLiteral("Ya existe una carpeta con ese nombre."));
         return;
     }
-    // The open vault is left first: when the user stays (edits that could
-    // not be saved), no folder is made for nothing.
-    if (!m_window.prepare_to_leave())
-        return;
     if (!QDir(folder).mkdir(name) || !QDir(path).mkpath(QStringLiteral(".obsidian"))
         || !QDir(path).mkpath(QStringLiteral("images"))) {
         ModernAlert::show(&m_window, QStringLiteral("Error"),
                           QStringLiteral("No se pudo crear la bóveda: no se pudo crear la carpeta %1").arg(path));
+        return;
+    }
+    // Made before the open vault is left: once its edits are dealt with
+    // (perhaps dropped at the user's word), the new vault opens for sure.
+    // When the user stays, the folders just made (still empty) go again.
+    if (!m_window.prepare_to_leave()) {
+        QDir(path).rmdir(QStringLiteral(".obsidian"));
+        QDir(path).rmdir(QStringLiteral("images"));
+        QDir(folder).rmdir(name);
         return;
     }
     m_window.enter_vault(path, false);

@@ -130,10 +130,17 @@ void NoteDocument::set_note_id(const QString &note_id)
 {
     if (note_id == m_note_id)
         return;
-    if (m_recovery_owned == m_note_id) {
-        drop_recovery();
-        if (is_modified() && m_workspace.recoveries())
-            m_recovery_timer.start();
+    // The copy moves with the note: written under the new name before the
+    // old one goes, so that no moment is without it.
+    RecoveryWriter *writer = m_workspace.recoveries();
+    if (writer && m_recovery_owned == m_note_id) {
+        if (is_modified() && m_load_state == LoadState::Ready) {
+            writer->write(m_workspace.store().root_path(), note_id, MarkdownSerializer::to_markdown(m_text));
+            writer->remove(m_workspace.store().root_path(), m_note_id);
+            m_recovery_owned = note_id;
+        } else {
+            drop_recovery();
+        }
     }
     m_note_id = note_id;
     if (m_watch->is_watching())

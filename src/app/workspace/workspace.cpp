@@ -7,6 +7,7 @@
 #include "storage/recovery_writer.h"
 #include "workspace/note_document.h"
 
+#include <QSet>
 #include <QTextDocument>
 #include <QThreadPool>
 
@@ -35,11 +36,15 @@ Workspace::Workspace(const QString &vault_path, bool is_draft, std::shared_ptr<R
     // window's thread.
     const QString root = m_store->root_path();
     const QDateTime before = program_start();
-    QThreadPool::globalInstance()->start([root, before] { LeftoverTemporaries::remove_below(root, before); });
+    std::shared_ptr<std::atomic_bool> stop = m_stop_sweep;
+    QThreadPool::globalInstance()->start(
+        [root, before, stop] { LeftoverTemporaries::remove_below(root, before, stop.get()); });
 }
 
 Workspace::~Workspace()
 {
+    // Quitting never waits for a walk of a big vault.
+    m_stop_sweep->store(true);
     close_all();
 }
 
@@ -92,9 +97,25 @@ QList<NoteDocument *> Workspace::documents() const
 
 void Workspace::follow_rename(const QString &old_id, const QString &new_id)
 {
+    QSet<QString> moved_open;
     for (const std::unique_ptr<NoteDocument> &document : m_documents) {
-        if (is_at_or_below(document->note_id(), old_id))
+        if (is_at_or_below(document->note_id(), old_id)) {
+            moved_open << document->note_id();
             document->set_note_id(new_id + document->note_id().mid(old_id.size()));
+        }
+    }
+    // Copies left by an earlier session for notes that moved with a folder
+    // follow them: offered under the old name, they would bring the note
+    // back there, beside its moved self.
+    if (!m_recoveries)
+        return;
+    m_recoveries->flush();
+    const QString root = m_store->root_path();
+    for (const RecoveryStore::Entry &entry : m_recoveries->store().entries_for(root)) {
+        if (!is_at_or_below(entry.note_id, old_id) || moved_open.contains(entry.note_id))
+            continue;
+        m_recoveries->write(root, new_id + entry.note_id.mid(old_id.size()), entry.text);
+        m_recoveries->remove(root, entry.note_id);
     }
 }
 

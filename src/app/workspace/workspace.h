@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -85,4 +86,6 @@ private:
     std::unique_ptr<ConfigManager> m_config;
     std::shared_ptr<RecoveryWriter> m_recoveries;
     std::vector<std::unique_ptr<NoteDocument>> m_documents;
+    // Tells the removal of old temporaries, on a worker, to stop.
+    std::shared_ptr<std::atomic_bool> m_stop_sweep = std::make_shared<std::atomic_bool>(false);
 };
