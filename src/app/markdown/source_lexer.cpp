@@ -235,7 +235,10 @@ struct Session
 // `units_at` is needed.
 bool encode(const QString &line, std::string &bytes, std::vector<int> &units_at)
 {
-    const auto *units = reinterpret_cast<const char16_t *>(line.utf16());
+    // constData, not utf16: for a string over static data (a literal) Qt's
+    // utf16() reallocates it to add a terminator, a write that races with
+    // any other thread reading the same shared string.
+    const auto *units = reinterpret_cast<const char16_t *>(line.constData());
     const int size = int(line.size());
     bytes.clear();
     units_at.clear();
