@@ -1,7 +1,8 @@
 // Times opening a long note in a tab the way the window does (a deferred
-// first step, then one chunk per pass of the event loop) and switching
-// between two open tabs, next to a plain QTextEdit that takes the same
-// chunks one per pass in the same run.
+// first screen, then one piece per pass of the event loop) and switching
+// between two open tabs, next to a plain QTextEdit in the same run that
+// shows the same first screen and then takes the rest in 10,000-character
+// chunks, one per pass.
 //
 // Usage: bench_tabs [megabytes]
 
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QWindow>
@@ -32,9 +34,10 @@
 
 namespace {
 
-constexpr int chunk_size = EditorArea::chunk_size;
+constexpr int chunk_size = 10000;
 constexpr double first_view_budget_ms = 50.0;
-constexpr double pass_budget_ms = 50.0;
+constexpr double first_view_ratio_budget = 2.0;
+constexpr double pass_budget_ms = 16.0;
 constexpr double load_ratio_budget = 1.5;
 constexpr double switch_budget_ms = 16.0;
 
@@ -60,7 +63,8 @@ double timed_pass()
 
 struct Load
 {
-    double first_view_ms = 0; // the click until the first chunk is painted
+    double first_view_ms = 0; // the click until the first screen is painted
+    int first_view_chars = 0;
     double total_ms = 0;
     double longest_pass_ms = 0;
     int passes = 0;
@@ -76,10 +80,13 @@ template <typename Open> Load load_in_pane(EditorArea &pane, const Open &open)
     QElapsedTimer clock;
     clock.start();
     open();
-    while (pane.text_editor()->document()->characterCount() < chunk_size && !finished)
+    // Until the "Cargando..." notice gives way to the note.
+    const QTextDocument *document = pane.text_editor()->document();
+    while (document->firstBlock().text().startsWith(QLatin1String("Cargando")) && !finished)
         load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
     pane.text_editor()->viewport()->repaint();
     load.first_view_ms = double(clock.nsecsElapsed()) / 1e6;
+    load.first_view_chars = document->characterCount() - 1;
     while (!finished) {
         load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
         ++load.passes;
@@ -89,16 +96,18 @@ template <typename Open> Load load_in_pane(EditorArea &pane, const Open &open)
     return load;
 }
 
-// The same chunks into a plain QTextEdit, one per pass of the event loop.
-Load load_in_plain(QTextEdit &edit, const QString &text)
+// The first `first_chars` characters at once, then the rest in chunks into a
+// plain QTextEdit, one per pass of the event loop.
+Load load_in_plain(QTextEdit &edit, const QString &text, int first_chars)
 {
     Load load;
     QElapsedTimer clock;
     clock.start();
-    edit.setPlainText(text.left(chunk_size));
+    edit.setPlainText(text.left(first_chars));
     edit.viewport()->repaint();
     load.first_view_ms = double(clock.nsecsElapsed()) / 1e6;
-    for (qsizetype at = chunk_size; at < text.size(); at += chunk_size) {
+    load.first_view_chars = first_chars;
+    for (qsizetype at = first_chars; at < text.size(); at += chunk_size) {
         QTimer::singleShot(0, &edit, [&edit, &text, at] {
             QTextCursor cursor(edit.document());
             cursor.movePosition(QTextCursor::End);
@@ -142,12 +151,15 @@ int main(int argc, char *argv[])
         = load_in_pane(first, [&] { first.load_note(QStringLiteral("largo.md"), false, QStringLiteral("largo")); });
     QTextEdit plain;
     show_and_wait(plain);
-    const Load reference = load_in_plain(plain, text);
+    const Load reference = load_in_plain(plain, text, mine.first_view_chars);
 
     std::printf("%-44s %12s %12s  %s\n", "", "tab", "QTextEdit", "budget");
-    const bool first_ok = mine.first_view_ms <= first_view_budget_ms;
-    std::printf("%-44s %9.1f ms %9.1f ms  <= %.0f ms %s\n", "first 10,000 characters on screen", mine.first_view_ms,
-                reference.first_view_ms, first_view_budget_ms, verdict(first_ok));
+    const double first_ratio = mine.first_view_ms / reference.first_view_ms;
+    const bool first_ok = mine.first_view_ms <= first_view_budget_ms && first_ratio <= first_view_ratio_budget;
+    char first_label[64];
+    std::snprintf(first_label, sizeof first_label, "first screen (%d characters)", mine.first_view_chars);
+    std::printf("%-44s %9.1f ms %9.1f ms  %.2fx <= %.0fx, <= %.0f ms %s\n", first_label, mine.first_view_ms,
+                reference.first_view_ms, first_ratio, first_view_ratio_budget, first_view_budget_ms, verdict(first_ok));
     const double ratio = mine.total_ms / reference.total_ms;
     const bool ratio_ok = ratio <= load_ratio_budget;
     std::printf("%-44s %9.0f ms %9.0f ms  %.2fx <= %.1fx %s\n", "whole load", mine.total_ms, reference.total_ms, ratio,

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void headings();
     void codeStates_data();
     void codeStates();
+    void lexAhead_data();
+    void lexAhead();
     void darkColours();
     void themeChangeRecoloursAsAFreshHighlight_data();
     void themeChangeRecoloursAsAFreshHighlight();
@@ -141,6 +143,32 @@ void TestHighlighter::codeStates()
     for (QTextBlock block = fx.document.begin(); block.isValid(); block = block.next())
         actual << block.userState();
     QCOMPARE(actual, states);
+}
+
+// clang-format off
+void TestHighlighter::lexAhead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lexed");
+    QTest::newRow("nominal: the lines of a known language") << "```Python\nx = 1\ny\n```\ntexto" << 2;
+    QTest::newRow("nominal: a fence with a language inside a block is code")
+        << "```sh\n```js\n   ```\nfuera" << 1;
+    QTest::newRow("edge: a bare fence has no lexer") << "```\nx\n```" << 0;
+    QTest::newRow("edge: an unknown language has no lexer") << "```nosuchlanguage\nx\n```" << 0;
+    QTest::newRow("robustness: an unclosed block runs to the end") << "```go\na\n\nb" << 3;
+}
+// clang-format on
+
+void TestHighlighter::lexAhead()
+{
+    // The lines lexed ahead are the lines the highlighter styles as code of
+    // a language, so the editor finds them remembered.
+    QFETCH(QString, text);
+    QFETCH(int, lexed);
+    const std::atomic_bool go{false};
+    QCOMPARE(MarkdownLineStyler::lex_ahead(text, go), lexed);
+    const std::atomic_bool stop{true};
+    QCOMPARE(MarkdownLineStyler::lex_ahead(text, stop), 0);
 }
 
 void TestHighlighter::darkColours()

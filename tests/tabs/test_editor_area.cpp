@@ -101,10 +101,17 @@ void TestEditorArea::chunkedLoad()
     QCOMPARE(loaded.size(), 1);
     disconnect(watching);
 
-    sizes.removeIf([](int size) { return size % 10000 != 0 && size != 25000; });
     sizes.removeAll(0);
+    sizes.removeAll(int(QStringLiteral("Cargando...").size()));
     sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end()); // highlighting repeats a size
-    QCOMPARE(sizes, (QList<int>{10000, 20000, 25000})); // one chunk per step
+    // In steps: the first about a screen, each ending where a line ends.
+    QVERIFY2(sizes.size() > 2, qPrintable(QString::number(sizes.size())));
+    QVERIFY(sizes.first() <= LoadSlices::first_piece_chars + 50);
+    QVERIFY(std::is_sorted(sizes.begin(), sizes.end()));
+    QCOMPARE(sizes.last(), 25000);
+    sizes.removeLast();
+    for (const int size : std::as_const(sizes))
+        QCOMPARE(text.at(size), QLatin1Char('\n'));
     QCOMPARE(p.editor()->toPlainText(), text);
     QCOMPARE(p.editor()->to_markdown(), text);
     QVERIFY(!p.area.is_loading());

@@ -70,6 +70,10 @@ QThreadPool *ImageCache::thread_pool()
     if (!loader_pool) {
         loader_pool = new QThreadPool;
         loader_pool->setMaxThreadCount(max_loader_threads);
+        // Pictures are read and scaled when the processors have nothing
+        // else to do: on a machine with few cores they would otherwise take
+        // turns with the window's own thread while a note is laid out.
+        loader_pool->setThreadPriority(QThread::IdlePriority);
         qAddPostRoutine(stop_loader_pool);
     }
     return loader_pool;

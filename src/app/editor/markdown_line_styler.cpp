@@ -5,8 +5,10 @@
 #include "theme/themes.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 namespace {
 
@@ -48,6 +50,19 @@ template <typename Visit> void for_each_match(const QRegularExpression &pattern,
     QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
     while (matches.hasNext())
         visit(matches.next());
+}
+
+QThreadPool *lexing_pool = nullptr;
+
+// Runs while the application object is destroyed; a task still running is
+// waited for (each stops at its next line once told to).
+void stop_lexing_pool()
+{
+    if (!lexing_pool)
+        return;
+    lexing_pool->clear();
+    delete lexing_pool;
+    lexing_pool = nullptr;
 }
 
 } // namespace
@@ -223,6 +238,50 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
     set_format(0, length, m_code_format);
     style_code(text, current, set_format);
     return current;
+}
+
+int MarkdownLineStyler::lex_ahead(const QString &text, const std::atomic_bool &stop)
+{
+    const QString fence = QStringLiteral("```");
+    std::shared_ptr<const SourceLexer> lexer; // of the block we are in, if any
+    bool in_code = false;
+    int lexed = 0;
+    qsizetype at = 0;
+    while (at <= text.size() && !stop.load(std::memory_order_relaxed)) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = text.size();
+        const QString line = text.mid(at, end - at);
+        at = end + 1;
+        if (!in_code) {
+            if (!line.startsWith(fence))
+                continue;
+            QString language = line.trimmed();
+            language.remove(fence);
+            language = language.toLower().trimmed();
+            lexer = language.isEmpty() ? nullptr : SourceLexer::for_language(language);
+            in_code = true;
+        } else if (line.trimmed() == fence) {
+            in_code = false;
+        } else if (lexer) {
+            lexer->tokenize(line);
+            ++lexed;
+        }
+    }
+    return lexed;
+}
+
+void MarkdownLineStyler::start_lex_ahead(QString text, std::shared_ptr<std::atomic_bool> stop)
+{
+    if (!lexing_pool) {
+        lexing_pool = new QThreadPool;
+        lexing_pool->setMaxThreadCount(1);
+        // Below the window's thread: on a machine with few cores the window
+        // keeps its processor, and the lexing uses what is left over.
+        lexing_pool->setThreadPriority(QThread::IdlePriority);
+        qAddPostRoutine(stop_lexing_pool);
+    }
+    lexing_pool->start([text = std::move(text), stop = std::move(stop)] { lex_ahead(text, *stop); });
 }
 
 void MarkdownLineStyler::style_code(const QString &text, int state, const FormatSink &set_format)

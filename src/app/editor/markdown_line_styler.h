@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTextCharFormat>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -56,6 +57,15 @@ public:
     // Languages seen in fences so far, in order of first appearance; a
     // language keeps its state for the life of the styler.
     const QStringList &languages() const { return m_languages; }
+
+    // Lexes the fenced code of a note's text (its lines taken as style_line
+    // takes them), so that the lexers are built and remember the lines
+    // before the editor styles them: meant for a worker thread, it stops
+    // early once `stop` is set. Returns how many code lines it lexed.
+    static int lex_ahead(const QString &text, const std::atomic_bool &stop);
+    // lex_ahead on a worker thread of its own, which runs when the
+    // processors have nothing else to do; setting `stop` ends it early.
+    static void start_lex_ahead(QString text, std::shared_ptr<std::atomic_bool> stop);
 
 private:
     void rebuild_token_formats();

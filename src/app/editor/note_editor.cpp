@@ -160,6 +160,11 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     , pasted_image_name([] { return QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch()); })
 {
     setAccessibleName(QStringLiteral("Editor de la nota"));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // With nothing to scroll, the bar's handle is hidden (see the style).
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { verticalScrollBar()->setEnabled(maximum > 0); });
+    verticalScrollBar()->setEnabled(false);
     // Without a fixed direction Qt scans every following block for its first
     // strong character on each edit, about half the cost of a keystroke at
     // the start of a long note. Right-to-left text still reorders within a line.
@@ -485,14 +490,17 @@ void NoteEditor::update_margins()
 {
     const int side = width() > column_width ? (width() - column_width) / 2 : 30;
     const QMargins margins(side, 20, side, 20);
-    if (viewportMargins() == margins)
-        return;
-    setViewportMargins(margins);
-    // The text was laid out for the viewport's old width: without a new
-    // layout, tables and long lines run past the right edge.
-    const LineWrapMode mode = lineWrapMode();
-    setLineWrapMode(mode == NoWrap ? WidgetWidth : NoWrap);
-    setLineWrapMode(mode);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+    // The text is as wide as the viewport; only a new width lays it out
+    // again (setting the same one would too). The scroll bar always keeps
+    // its room, so a note growing past the window's height does not change
+    // that width and make Qt lay the whole note out again.
+    const int text_width = std::max(1, viewport()->width());
+    if (lineWrapMode() != FixedPixelWidth || lineWrapColumnOrWidth() != text_width) {
+        setLineWrapColumnOrWidth(text_width);
+        setLineWrapMode(FixedPixelWidth);
+    }
 }
 
 void NoteEditor::resizeEvent(QResizeEvent *event)
@@ -887,8 +895,15 @@ QVariant NoteEditor::loadResource(int type, const QUrl &name)
         return QTextEdit::loadResource(type, name);
     const QString key = ImageObjects::image_key(name);
     ImageCache &cache = ImageCache::instance();
-    if (cache.contains(key))
-        return display_image(cache.image(key));
+    if (cache.contains(key)) {
+        if (!cache.image(key).isNull())
+            return display_image(cache.image(key));
+        // A picture that could not be read shows the small file icon Qt
+        // shows for it; given nothing, Qt would look for the file and probe
+        // every image plugin again at each layout of its line.
+        static const QPixmap missing(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        return missing;
+    }
     // Every editor that asks is told when the picture arrives, also when
     // another editor started the load (the cache starts it only once).
     cache.request(key, fm ? fm->root_path() : QString(), this,

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -371,6 +372,38 @@ struct SourceLexer::Private
     std::mutex idle_mutex;
     std::vector<std::unique_ptr<Session>> idle;
 
+    // Lines already split, by their text: a note's code is lexed ahead on
+    // a worker thread, and the editor, which styles a line again on every
+    // edit and cursor move, finds it here; repeated lines cost one lexing.
+    std::mutex memo_mutex;
+    QHash<QString, QList<Token>> memo;
+    qsizetype memo_chars = 0;
+
+    std::optional<QList<Token>> remembered(const QString &line)
+    {
+        const std::lock_guard<std::mutex> lock(memo_mutex);
+        const auto found = memo.constFind(line);
+        if (found == memo.constEnd())
+            return std::nullopt;
+        return *found;
+    }
+
+    void remember(const QString &line, const QList<Token> &tokens)
+    {
+        if (line.size() > memo_line_limit)
+            return;
+        const std::lock_guard<std::mutex> lock(memo_mutex);
+        // Bounded: past the budget, start again rather than grow for ever.
+        if (memo_chars + line.size() > memo_chars_limit) {
+            memo.clear();
+            memo_chars = 0;
+        }
+        if (!memo.contains(line)) {
+            memo.insert(line, tokens);
+            memo_chars += line.size();
+        }
+    }
+
     std::unique_ptr<Session> take()
     {
         {
@@ -431,9 +464,18 @@ std::shared_ptr<const SourceLexer> SourceLexer::for_language(const QString &name
 
 QList<SourceLexer::Token> SourceLexer::tokenize(const QString &line) const
 {
-    QList<Token> tokens;
     if (line.isEmpty())
-        return tokens;
+        return {};
+    if (std::optional<QList<Token>> known = d->remembered(line))
+        return *std::move(known);
+    QList<Token> tokens = lex(line);
+    d->remember(line, tokens);
+    return tokens;
+}
+
+QList<SourceLexer::Token> SourceLexer::lex(const QString &line) const
+{
+    QList<Token> tokens;
     std::unique_ptr<Session> session = d->take();
     const bool multi_byte = encode(line, session->bytes, session->units_at);
     session->pieces.clear();

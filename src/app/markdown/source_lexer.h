@@ -54,8 +54,13 @@ public:
     // Splits one line, on its own: nothing carries over from other lines.
     // The tokens follow one another and their lengths add up to
     // line.size(); an empty line gives no tokens. Safe to call from several
-    // threads at once.
+    // threads at once. Lines are remembered (up to memo_chars_limit
+    // characters in all, each up to memo_line_limit), so a line seen before
+    // costs a lookup.
     QList<Token> tokenize(const QString &line) const;
+
+    static constexpr qsizetype memo_line_limit = 2000;
+    static constexpr qsizetype memo_chars_limit = 8 * 1024 * 1024;
 
     // Absolute path of the definition file this lexer was built from.
     QString definition_file() const;
@@ -76,6 +81,7 @@ public:
 private:
     struct Private;
     explicit SourceLexer(std::unique_ptr<Private> data);
+    QList<Token> lex(const QString &line) const;
 
     std::unique_ptr<Private> d;
 };

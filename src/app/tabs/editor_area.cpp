@@ -5,6 +5,7 @@
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_confirm.h"
 #include "editor/highlighter.h"
+#include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
@@ -13,6 +14,7 @@
 #include "workspace/workspace.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -55,6 +57,14 @@ EditorArea::~EditorArea()
 {
     // The workspace's record of the document goes with the view.
     release_document();
+    stop_lexing_ahead();
+}
+
+void EditorArea::stop_lexing_ahead()
+{
+    if (m_stop_lexing)
+        m_stop_lexing->store(true);
+    m_stop_lexing.reset();
 }
 
 void EditorArea::setup_ui()
@@ -189,7 +199,7 @@ void EditorArea::load_note(const QString &note_id, bool is_folder, const QString
 {
     log_line(QStringLiteral("DEBUG: load_note called for %1. Async=True").arg(note_id));
     ++m_load;
-    m_pending_chunks.clear();
+    m_pending = LoadSlices();
     m_recovered_text.reset();
     m_read_text.reset();
     if (is_folder) {
@@ -218,7 +228,9 @@ void EditorArea::begin_loading(const QString &title)
     m_document->begin_load();
     m_first_step_pending = true;
     const quint64 load = m_load;
-    QTimer::singleShot(load_delay_ms, this, [this, load] { perform_load(load); });
+    // Deferred, so that a click answers at once; the first screen follows
+    // in the next pass.
+    QTimer::singleShot(0, this, [this, load] { perform_load(load); });
 }
 
 void EditorArea::perform_load(quint64 load)
@@ -254,18 +266,28 @@ void EditorArea::perform_load(quint64 load)
 
 void EditorArea::_start_rendering(const QString &text)
 {
+    stop_lexing_ahead();
     m_text_editor->setUpdatesEnabled(false);
-    m_pending_chunks.clear();
-    for (qsizetype at = 0; at < text.size(); at += chunk_size)
-        m_pending_chunks << text.mid(at, chunk_size);
-    // Like every later chunk, the first is rendered on its own and goes in
-    // as one piece: the text, its pictures and its tables are laid out
-    // once, not once for each.
+    m_pending = LoadSlices(text);
+    // Like every later piece, the first is rendered on its own and goes in
+    // whole: the text, its pictures and its tables are laid out once, not
+    // once for each.
     m_text_editor->setPlainText(QString());
     m_text_editor->document()->setModified(false);
-    if (!m_pending_chunks.isEmpty()) {
-        m_text_editor->append_chunk(m_pending_chunks.takeFirst());
+    if (!m_pending.done()) {
+        // Enough for the lines the editor shows, and no more: the rest
+        // follows a piece per pass.
+        const int lines = m_text_editor->viewport()->height() / std::max(1, m_text_editor->fontMetrics().lineSpacing());
+        append_piece(LoadSlices::first_screen_chars(lines + 1));
         m_text_editor->moveCursor(QTextCursor::Start); // a note opens at its top
+    }
+    // The rest's code blocks are lexed on a worker, ahead of the pieces that
+    // bring them: the lexers are the dearest part of styling a line. Not
+    // before the first screen is in: the two processors of a small machine
+    // may be halves of one core, and the worker would slow it.
+    if (!m_pending.done()) {
+        m_stop_lexing = std::make_shared<std::atomic_bool>(false);
+        MarkdownLineStyler::start_lex_ahead(text, m_stop_lexing);
     }
     m_text_editor->setUpdatesEnabled(true);
     schedule_next_chunk();
@@ -273,21 +295,30 @@ void EditorArea::_start_rendering(const QString &text)
 
 void EditorArea::_load_next_chunk()
 {
-    if (m_pending_chunks.isEmpty() || !m_document) {
+    if (m_pending.done() || !m_document) {
         _finish_loading();
         return;
     }
-    m_text_editor->append_chunk(m_pending_chunks.takeFirst());
+    append_piece(m_pending.next_target());
     schedule_next_chunk();
+}
+
+void EditorArea::append_piece(qsizetype target)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString piece = m_pending.take(target);
+    m_text_editor->append_chunk(piece);
+    m_pending.record(piece.size(), double(clock.nsecsElapsed()) / 1e6);
 }
 
 void EditorArea::schedule_next_chunk()
 {
-    if (m_pending_chunks.isEmpty()) {
+    if (m_pending.done()) {
         _finish_loading();
         return;
     }
-    // One chunk per pass of the event loop; a newer load or a clear ends the steps.
+    // One piece per pass of the event loop; a newer load or a clear ends the steps.
     const quint64 load = m_load;
     QTimer::singleShot(0, this, [this, load] {
         if (load == m_load)
@@ -299,6 +330,7 @@ void EditorArea::_finish_loading()
 {
     if (m_text_editor->is_loading)
         m_text_editor->set_loading_state(false);
+    stop_lexing_ahead();
     QTimer::singleShot(backgrounds_delay_ms, m_text_editor, &NoteEditor::update_extra_selections);
     const bool readable = m_document && m_document->load_state() != NoteDocument::LoadState::Unreadable;
     if (m_document && readable) {
@@ -335,8 +367,8 @@ void EditorArea::complete_load_now()
         return;
     if (m_first_step_pending)
         perform_load(m_load);
-    while (!m_pending_chunks.isEmpty())
-        m_text_editor->append_chunk(m_pending_chunks.takeFirst());
+    if (!m_pending.done())
+        m_text_editor->append_chunk(m_pending.take_rest());
     ++m_load; // the step already queued has nothing left to do
     if (is_loading())
         _finish_loading();
@@ -393,7 +425,8 @@ void EditorArea::clear()
 {
     ++m_load;
     m_first_step_pending = false;
-    m_pending_chunks.clear();
+    m_pending = LoadSlices();
+    stop_lexing_ahead();
     m_restore_view.reset();
     m_recovered_text.reset();
     m_read_text.reset();
@@ -427,7 +460,7 @@ void EditorArea::reload_from_disk()
     m_restore_view
         = std::make_pair(m_text_editor->textCursor().position(), m_text_editor->verticalScrollBar()->value());
     ++m_load;
-    m_pending_chunks.clear();
+    m_pending = LoadSlices();
     m_recovered_text.reset();
     m_read_text.reset();
     begin_loading(m_title_edit->toPlainText());

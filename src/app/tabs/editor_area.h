@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/load_slices.h"
 #include "workspace/note_document.h"
 
 #include <QPointer>
@@ -7,7 +8,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class MarkdownHighlighter;
@@ -17,16 +20,14 @@ class Workspace;
 
 // The view of one note: its title above the note editor, over the note's
 // document in the vault's workspace (or a folder page, or nothing). Loads a
-// note in chunks, one per pass of the event loop, so a long note never
-// freezes the window; saving, the watch on the file and the recovery copy
+// note in pieces, one per pass of the event loop, the first screen first, so
+// a long note never freezes the window; saving, the watch on the file and the recovery copy
 // belong to the document.
 class EditorArea : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int chunk_size = 10000;
-    static constexpr int load_delay_ms = 10;
     static constexpr int backgrounds_delay_ms = 100;
     static constexpr int recovery_delay_ms = NoteDocument::recovery_delay_ms;
 
@@ -104,10 +105,14 @@ private:
     void perform_load(quint64 load);
     void _start_rendering(const QString &text);
     void _load_next_chunk();
+    // Appends the next piece of about `target` characters, timed.
+    void append_piece(qsizetype target);
     void schedule_next_chunk();
     void _finish_loading();
     // Appends every chunk still pending at once.
     void complete_load_now();
+    // Stops the lexing ahead of the load under way, if any.
+    void stop_lexing_ahead();
     void reload_from_disk();
     void on_deleted_outside();
     bool confirm_replace_outside_change();
@@ -120,7 +125,8 @@ private:
     std::optional<QString> m_read_text; // what the file held when the load under way read it
     TitleEditor *m_title_edit = nullptr;
     NoteEditor *m_text_editor = nullptr;
-    QStringList m_pending_chunks;
+    LoadSlices m_pending; // what the load under way has not put in yet
+    std::shared_ptr<std::atomic_bool> m_stop_lexing; // of the load under way
     // Each load takes the next number; a deferred step of an older load
     // finds a newer number and stops.
     quint64 m_load = 0;

@@ -402,6 +402,7 @@ QString ThemeManager::get_scrollbar_style(const QString &theme)
         + rule("QScrollBar::handle:vertical",
                {{"background-color", handle}, {"min-height", px(30)}, {"border-radius", px(6)}, {"margin", inset}})
         + rule("QScrollBar::handle:vertical:hover", {{"background-color", hover}})
+        + rule("QScrollBar::handle:vertical:disabled", {{"background-color", QStringLiteral("transparent")}})
         + rule("QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical",
                {{"height", px(0)}, {"background", QStringLiteral("none")}})
         + rule("QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical", {{"background", QStringLiteral("none")}})
