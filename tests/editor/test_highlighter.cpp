@@ -50,6 +50,7 @@ private Q_SLOTS:
     void codeStates();
     void lexAhead_data();
     void lexAhead();
+    void lineChangeStylesAsAFreshHighlight();
     void darkColours();
     void themeChangeRecoloursAsAFreshHighlight_data();
     void themeChangeRecoloursAsAFreshHighlight();
@@ -169,6 +170,37 @@ void TestHighlighter::lexAhead()
     QCOMPARE(MarkdownLineStyler::lex_ahead(text, go), lexed);
     const std::atomic_bool stop{true};
     QCOMPARE(MarkdownLineStyler::lex_ahead(text, stop), 0);
+}
+
+void TestHighlighter::lineChangeStylesAsAFreshHighlight()
+{
+    // The cursor walks every line of a note, down and then far up: the
+    // lines restyled together carry exactly the formats QSyntaxHighlighter
+    // gives them line by line.
+    const QString note = QStringLiteral("# Título con **negrita**\n"
+                                        "Texto con *cursiva*, `código` y ==marca==.\n"
+                                        "![foto](a.png) y [[#Título]]\n"
+                                        "```python\n"
+                                        "def f(x): return x  # nota\n"
+                                        "```\n"
+                                        "---\n"
+                                        "\n"
+                                        "Última línea");
+    Fixture by_line(note);
+    Fixture together(note);
+    const int count = by_line.document.blockCount();
+    QList<int> walk;
+    for (int line = 0; line < count; ++line)
+        walk << line;
+    walk << 0 << count - 1 << 2;
+    for (const int line : std::as_const(walk)) {
+        by_line.activate(line);
+        const int old = together.visible_line;
+        together.visible_line = line;
+        together.highlighter.restyle_lines(together.block(line), together.block(std::max(old, 0)));
+        for (int number = 0; number < count; ++number)
+            QCOMPARE(together.block(number).layout()->formats(), by_line.block(number).layout()->formats());
+    }
 }
 
 void TestHighlighter::darkColours()

@@ -1,5 +1,9 @@
 #include "editor/highlighter.h"
 
+#include <QTextDocument>
+
+#include <algorithm>
+
 MarkdownHighlighter::MarkdownHighlighter(QTextDocument *document, MarkersVisible markers_visible)
     : QSyntaxHighlighter(document)
     , m_markers_visible(std::move(markers_visible))
@@ -57,6 +61,75 @@ void MarkdownHighlighter::rehighlight_document()
     doc->setPageSize(QSizeF(0, 0));
     rehighlight();
     doc->setPageSize(page);
+}
+
+QList<QTextLayout::FormatRange> MarkdownHighlighter::line_formats(const QTextBlock &block, int &state)
+{
+    const QString text = block.text();
+    // Which format each character has: an index into `formats`, -1 none.
+    QList<QTextCharFormat> formats;
+    QList<int> at(text.size(), -1);
+    const QTextBlock previous = block.previous();
+    state = m_styler.style_line(text, previous.isValid() ? previous.userState() : -1,
+                                m_markers_visible && m_markers_visible(block),
+                                [&](int start, int length, const QTextCharFormat &format) {
+                                    // As QSyntaxHighlighter::setFormat takes them.
+                                    if (start < 0 || start >= text.size() || length <= 0)
+                                        return;
+                                    const int from = start;
+                                    const int to = std::min(start + length, int(text.size()));
+                                    formats.append(format);
+                                    std::fill(at.begin() + from, at.begin() + to, int(formats.size() - 1));
+                                });
+    QList<QTextLayout::FormatRange> ranges;
+    for (int i = 0; i < text.size();) {
+        const int index = at.at(i);
+        int end = i + 1;
+        while (
+            end < text.size()
+            && (at.at(end) == index || (index >= 0 && at.at(end) >= 0 && formats.at(at.at(end)) == formats.at(index))))
+            ++end;
+        if (index >= 0 && formats.at(index) != QTextCharFormat())
+            ranges.append({i, end - i, formats.at(index)});
+        i = end;
+    }
+    return ranges;
+}
+
+void MarkdownHighlighter::restyle_lines(const QTextBlock &first, const QTextBlock &second)
+{
+    QTextDocument *doc = document();
+    const bool neighbours
+        = first.isValid() && second.isValid() && (first.next() == second || second.next() == first || first == second);
+    if (!doc || !neighbours) {
+        if (first.isValid())
+            rehighlightBlock(first);
+        if (second.isValid() && second != first)
+            rehighlightBlock(second);
+        return;
+    }
+    int from = -1;
+    int to = -1;
+    for (const QTextBlock &block : {first, second}) {
+        if (from >= 0 && block == first)
+            break; // the same line twice
+        int state = 0;
+        const QList<QTextLayout::FormatRange> ranges = line_formats(block, state);
+        ++m_highlighted_blocks;
+        if (state != block.userState()) {
+            // The line's code state changed: later lines follow, as an edit
+            // would make them.
+            rehighlightBlock(block);
+            continue;
+        }
+        if (ranges == block.layout()->formats())
+            continue;
+        block.layout()->setFormats(ranges);
+        from = from < 0 ? block.position() : std::min(from, block.position());
+        to = std::max(to, block.position() + block.length());
+    }
+    if (from >= 0)
+        doc->markContentsDirty(from, to - from);
 }
 
 void MarkdownHighlighter::highlightBlock(const QString &text)

@@ -40,6 +40,12 @@ public:
     // rehighlight() for a whole document, without relayouting it once per block.
     void rehighlight_document();
 
+    // rehighlightBlock() for two lines whose markers changed (the cursor
+    // left one for the other). Neighbours are styled and laid out in one
+    // pass: Qt moves every later line once per pass, which in a long note
+    // is most of the cost of moving the cursor.
+    void restyle_lines(const QTextBlock &first, const QTextBlock &second);
+
     // How many blocks have been highlighted since construction (for tests and benches).
     qint64 highlighted_blocks() const { return m_highlighted_blocks; }
 
@@ -47,6 +53,11 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
+    // The formats style_line gives `block`, as QSyntaxHighlighter sets them:
+    // a later format replaces an earlier one where they overlap, equal
+    // neighbours are one range. Sets `state` to the line's state.
+    QList<QTextLayout::FormatRange> line_formats(const QTextBlock &block, int &state);
+
     MarkdownLineStyler m_styler;
     MarkersVisible m_markers_visible;
     qint64 m_highlighted_blocks = 0;

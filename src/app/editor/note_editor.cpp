@@ -1034,8 +1034,7 @@ void NoteEditor::update_highlighting()
     m_active_line.setPosition(cursor.position());
     if (old == block)
         return;
-    m_highlighter->rehighlightBlock(block);
-    m_highlighter->rehighlightBlock(old);
+    m_highlighter->restyle_lines(block, old);
 }
 
 void NoteEditor::on_contents_change(int, int, int)
