@@ -12,6 +12,7 @@ private Q_SLOTS:
     void cutPoint();
     void piecesGiveBackTheText();
     void piecesFollowTheTimeTaken();
+    void tablesPayTheirWalkOnce();
 };
 
 void TestLoadSlices::cutPoint_data()
@@ -97,6 +98,36 @@ void TestLoadSlices::piecesFollowTheTimeTaken()
     QCOMPARE(fast.next_target(), qsizetype(LoadSlices::largest_piece_chars));
     QCOMPARE(slices.take_rest().size(), qsizetype(200000));
     QVERIFY(slices.done());
+}
+
+void TestLoadSlices::tablesPayTheirWalkOnce()
+{
+    // Prose, then a long run of tables: a piece with a table costs a walk of
+    // the document on top of its text.
+    QString text;
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("prosa prosa prosa prosa prosa prosa prosa prosa prosa\n");
+    const qsizetype prose = text.size();
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |\n\n");
+    LoadSlices slices(text);
+    slices.take(1000);
+    slices.record(1000, 1.0); // prose: 1 us a character
+    QCOMPARE(slices.next_target(), qsizetype(6000));
+    slices.take(prose - 1000); // to where the tables begin
+    slices.record(prose - 1000, double(prose - 1000) / 1000.0);
+
+    // A 2 ms walk: the table piece gets 4 ms of text.
+    QVERIFY(LoadSlices::holds_table(slices.take(4000)));
+    slices.record(4000, 6.0);
+    QCOMPARE(slices.next_target(), qsizetype(4000));
+    // A 20 ms walk (a long note): the budget cannot hold it; the piece gets
+    // as much text as the walk costs, not the smallest piece.
+    slices.take(4000);
+    slices.record(4000, 24.0);
+    QCOMPARE(slices.next_target(), qsizetype(20000));
+    // Prose again costs only its characters.
+    QVERIFY(!LoadSlices::holds_table(QStringLiteral("| sola |\ntexto\n|otra|")));
 }
 
 QTEST_GUILESS_MAIN(TestLoadSlices)

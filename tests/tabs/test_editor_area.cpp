@@ -377,6 +377,21 @@ void TestEditorArea::loadDeferral()
     QCOMPARE(p.editor()->toPlainText(), QStringLiteral("texto"));
     QCOMPARE(p.area.current_note_id(), QStringLiteral("m.md"));
     QVERIFY(!p.area.is_loading());
+
+    // A key while the note is being read: the note is read at once and the
+    // key lands in it; the worker's answer, later, changes nothing.
+    p.vault.add(QStringLiteral("leyendo.md"), "contenido");
+    loaded.clear();
+    p.area.load_note(QStringLiteral("leyendo.md"), false, QStringLiteral("leyendo.md"));
+    QCoreApplication::processEvents(); // the read starts
+    QTest::keyClicks(p.editor(), QStringLiteral("x"));
+    QCOMPARE(p.editor()->toPlainText(), QStringLiteral("xcontenido"));
+    QCOMPARE(loaded.size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(p.editor()->toPlainText(), QStringLiteral("xcontenido"));
+    QCOMPARE(loaded.size(), 1);
+    QCOMPARE(p.area.save(), Outcome::Saved);
+    QCOMPARE(p.disk(QStringLiteral("leyendo.md")), QByteArray("xcontenido"));
 }
 
 void TestEditorArea::followsRename()

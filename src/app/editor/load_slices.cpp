@@ -33,10 +33,29 @@ qsizetype LoadSlices::cut_point(const QString &text, qsizetype from, qsizetype t
     return cut;
 }
 
+bool LoadSlices::holds_table(QStringView text)
+{
+    bool previous = false;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.mid(at, end - at).trimmed();
+        const bool table_line = line.size() >= 2 && line.front() == QLatin1Char('|') && line.back() == QLatin1Char('|');
+        if (table_line && previous)
+            return true;
+        previous = table_line;
+        at = end + 1;
+    }
+    return false;
+}
+
 QString LoadSlices::take(qsizetype target_chars)
 {
     const qsizetype end = cut_point(m_text, m_at, target_chars);
     QString piece = m_text.mid(m_at, end - m_at);
+    m_last_had_table = holds_table(piece);
     m_at = end;
     if (done())
         m_text.clear();
@@ -55,16 +74,25 @@ void LoadSlices::record(qsizetype chars, double ms)
 {
     if (chars <= 0)
         return;
-    const double measured = std::max(ms, 0.01) / double(chars);
-    // Smoothed, but quick to learn that pieces got dearer (code, tables):
-    // a slow piece counts fully at once, a fast one only in part.
-    m_ms_per_char = m_ms_per_char <= 0 || measured > m_ms_per_char ? measured : 0.7 * m_ms_per_char + 0.3 * measured;
+    ms = std::max(ms, 0.01);
+    // Smoothed, but quick to learn that pieces got dearer: a slow piece
+    // counts fully at once, a fast one only in part.
+    const auto learn = [](double &estimate, double measured) {
+        estimate = estimate <= 0 || measured > estimate ? measured : 0.7 * estimate + 0.3 * measured;
+    };
+    if (m_last_had_table && m_ms_per_char > 0)
+        learn(m_table_ms, std::max(0.01, ms - m_ms_per_char * double(chars)));
+    else
+        learn(m_ms_per_char, ms / double(chars));
 }
 
 qsizetype LoadSlices::next_target() const
 {
     if (m_ms_per_char <= 0)
         return first_piece_chars;
-    const auto chars = qsizetype(slice_budget_ms / m_ms_per_char);
+    const auto chars_for = [this](double ms) { return qsizetype(ms / m_ms_per_char); };
+    qsizetype chars = std::clamp<qsizetype>(chars_for(slice_budget_ms), smallest_piece_chars, largest_piece_chars);
+    if (m_table_ms > 0 && holds_table(QStringView(m_text).mid(m_at, chars)))
+        chars = std::max(chars_for(slice_budget_ms - m_table_ms), chars_for(m_table_ms));
     return std::clamp<qsizetype>(chars, smallest_piece_chars, largest_piece_chars);
 }

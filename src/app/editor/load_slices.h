@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <algorithm>
 
@@ -8,10 +9,14 @@
 // the event loop: a first piece that fills a screen, then pieces sized from
 // the time the earlier ones took, so that no pass holds the window for
 // longer than a slice's budget whatever the note holds (code costs more
-// per character than prose, tables more than both). Pieces end where a
-// paragraph ends when one is near, so a table or a code block arrives
-// whole, and always where a line ends; joined, they give back the text
-// exactly.
+// per character than prose). A piece that holds a table also pays a cost
+// that grows with the part of the note already in (Qt walks the whole
+// document for its frames), learnt apart: such a piece gets less text to
+// stay in the budget, and once that cost alone fills it, at least as much
+// text as the walk costs, so a long note never loads in more walks than
+// it must. Pieces end where a paragraph ends when one is near, so a table
+// or a code block arrives whole, and always where a line ends; joined,
+// they give back the text exactly.
 class LoadSlices
 {
 public:
@@ -35,7 +40,7 @@ public:
     QString take(qsizetype target_chars);
     // Everything not taken yet.
     QString take_rest();
-    // Learns from a piece of `chars` characters that took `ms`.
+    // Learns from the piece last taken, of `chars` characters, which took `ms`.
     void record(qsizetype chars, double ms);
     // The size of the next piece for the budget, from what was learnt.
     qsizetype next_target() const;
@@ -48,8 +53,14 @@ public:
     // ends there.
     static qsizetype cut_point(const QString &text, qsizetype from, qsizetype target);
 
+    // Whether `text` holds two table lines in a row (lines that, trimmed,
+    // begin and end with "|"): a table the editor will render.
+    static bool holds_table(QStringView text);
+
 private:
     QString m_text;
     qsizetype m_at = 0;
+    bool m_last_had_table = false;
     double m_ms_per_char = 0; // 0: nothing learnt yet
+    double m_table_ms = 0; // the extra of a piece with a table
 };

@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -205,6 +206,7 @@ void EditorArea::load_note(const QString &note_id, bool is_folder, const QString
     if (is_folder) {
         release_document();
         m_first_step_pending = false;
+        m_reading = false;
         m_restore_view.reset();
         if (m_text_editor->is_loading)
             m_text_editor->set_loading_state(false);
@@ -239,9 +241,31 @@ void EditorArea::perform_load(quint64 load)
     if (load != m_load || !m_document)
         return;
     m_first_step_pending = false;
+    m_reading = true;
+    // A long note takes a while to read and decode: a worker does it, and
+    // the window goes on answering meanwhile. The store is shared, so it
+    // outlives a vault closed meanwhile; a newer load or a closed pane
+    // finds the answer stale.
+    const std::shared_ptr<const FileManager> store = m_workspace.shared_store();
+    const QString note_id = m_document->note_id();
+    const QPointer<EditorArea> pane(this);
+    QThreadPool::globalInstance()->start([store, note_id, pane, load] {
+        NoteReadResult read = store->read_note_result(note_id);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [pane, load, read = std::move(read)] {
+                if (pane && load == pane->m_load && pane->m_reading && pane->m_document)
+                    pane->show_read(read);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void EditorArea::show_read(const NoteReadResult &read)
+{
+    m_reading = false;
     const QString note_id = m_document->note_id();
     m_text_editor->current_note_path = note_id;
-    const NoteReadResult read = m_workspace.store().read_note_result(note_id);
     set_base_url(note_id);
 
     if (read.status == NoteReadResult::Status::Unreadable) {
@@ -365,8 +389,11 @@ void EditorArea::complete_load_now()
 {
     if (!is_loading() || !m_document)
         return;
-    if (m_first_step_pending)
-        perform_load(m_load);
+    // The text is needed now: read here what the worker may not have read yet.
+    if (m_first_step_pending || m_reading) {
+        m_first_step_pending = false;
+        show_read(m_workspace.store().read_note_result(m_document->note_id()));
+    }
     if (!m_pending.done())
         m_text_editor->append_chunk(m_pending.take_rest());
     ++m_load; // the step already queued has nothing left to do
@@ -425,6 +452,7 @@ void EditorArea::clear()
 {
     ++m_load;
     m_first_step_pending = false;
+    m_reading = false;
     m_pending = LoadSlices();
     stop_lexing_ahead();
     m_restore_view.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/load_slices.h"
+#include "storage/file_manager.h"
 #include "workspace/note_document.h"
 
 #include <QPointer>
@@ -102,7 +103,10 @@ private:
     void release_document();
     void on_note_id_changed(const QString &note_id);
     void begin_loading(const QString &title);
+    // Reads the note on a worker; the pieces follow when the text arrives.
     void perform_load(quint64 load);
+    // Shows what the read gave: the first screen, then the rest in pieces.
+    void show_read(const NoteReadResult &read);
     void _start_rendering(const QString &text);
     void _load_next_chunk();
     // Appends the next piece of about `target` characters, timed.
@@ -131,6 +135,7 @@ private:
     // finds a newer number and stops.
     quint64 m_load = 0;
     bool m_first_step_pending = false;
+    bool m_reading = false; // the load under way waits for its text
     // Where the view was when a note changed outside is read again.
     std::optional<std::pair<int, int>> m_restore_view;
     // The editor's look, waiting for the pane to be shown.
