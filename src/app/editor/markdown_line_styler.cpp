@@ -271,7 +271,7 @@ int MarkdownLineStyler::lex_ahead(const QString &text, const std::atomic_bool &s
     return lexed;
 }
 
-void MarkdownLineStyler::start_lex_ahead(QString text, std::shared_ptr<std::atomic_bool> stop)
+QThreadPool &MarkdownLineStyler::lexing_worker()
 {
     if (!lexing_pool) {
         lexing_pool = new QThreadPool;
@@ -281,7 +281,17 @@ void MarkdownLineStyler::start_lex_ahead(QString text, std::shared_ptr<std::atom
         lexing_pool->setThreadPriority(QThread::IdlePriority);
         qAddPostRoutine(stop_lexing_pool);
     }
-    lexing_pool->start([text = std::move(text), stop = std::move(stop)] { lex_ahead(text, *stop); });
+    return *lexing_pool;
+}
+
+void MarkdownLineStyler::start_lex_ahead(QString text, std::shared_ptr<std::atomic_bool> stop)
+{
+    lexing_worker().start([text = std::move(text), stop = std::move(stop)] { lex_ahead(text, *stop); });
+}
+
+void MarkdownLineStyler::start_warming_lexers()
+{
+    lexing_worker().start(&SourceLexer::warm_up_common);
 }
 
 void MarkdownLineStyler::style_code(const QString &text, int state, const FormatSink &set_format)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QThreadPool;
 class SourceLexer;
 
 // The styling engine behind the editor's highlighter, independent of any
@@ -66,8 +67,11 @@ public:
     // lex_ahead on a worker thread of its own, which runs when the
     // processors have nothing else to do; setting `stop` ends it early.
     static void start_lex_ahead(QString text, std::shared_ptr<std::atomic_bool> stop);
+    // SourceLexer::warm_up_common on that worker.
+    static void start_warming_lexers();
 
 private:
+    static QThreadPool &lexing_worker();
     void rebuild_token_formats();
     void style_code(const QString &text, int state, const FormatSink &set_format);
 

@@ -532,3 +532,10 @@ void SourceLexer::warm_up()
     if (!for_language(QStringLiteral("python")))
         throw std::runtime_error("source-highlight could not build the Python definition");
 }
+
+void SourceLexer::warm_up_common()
+{
+    for (const char *language : {"javascript", "typescript", "bash", "sh", "c", "cpp", "java", "json", "sql", "html",
+                                 "css", "rust", "go", "yaml", "xml"})
+        for_language(QString::fromLatin1(language));
+}

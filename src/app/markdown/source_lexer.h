@@ -77,6 +77,10 @@ public:
     // Loads the language map and builds the Python lexer, so the first code
     // block does not pay for it.
     static void warm_up();
+    // Builds the lexers of the other languages notes hold most (about 10 ms
+    // each), so that a code block of theirs on the first screen of a note
+    // does not build one on the window's thread.
+    static void warm_up_common();
 
 private:
     struct Private;

@@ -5,6 +5,7 @@
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/setup_dialog.h"
+#include "editor/markdown_line_styler.h"
 #include "theme/themes.h"
 #include "window/main_window.h"
 #include "window/splash.h"
@@ -99,6 +100,9 @@ std::optional<QString> StartupSequence::choose_vault(bool &is_draft)
 void StartupSequence::on_warmup_finished()
 {
     QApplication::setPalette(ThemeManager::get_palette(AppSettings::theme()));
+    // The other common lexers are built with what the processors have to
+    // spare, not behind the splash.
+    MarkdownLineStyler::start_warming_lexers();
 
     bool is_draft = false;
     const std::optional<QString> vault = choose_vault(is_draft);
