@@ -32,7 +32,7 @@
 namespace {
 
 constexpr double event_budget_ms = 16.0;
-constexpr double theme_budget_ms = 500.0;
+constexpr double theme_ratio_budget = 2.0; // against the plain re-style of the same run
 
 void wait_loaded(EditorArea &pane)
 {
@@ -173,10 +173,11 @@ int main(int argc, char *argv[])
         std::printf(" %.0f", ms);
     std::printf(" ms\n");
     const double switch_ms = median(switches);
-    std::printf("theme switch, three 1 MB tabs: %.0f ms (longest %.0f; plain QTextEdit re-styled: %.0f ms)  <= %.0f ms "
-                "%s; scroll positions kept: %s\n",
-                switch_ms, *std::max_element(switches.begin(), switches.end()), median(reference), theme_budget_ms,
-                verdict(switch_ms <= theme_budget_ms), kept ? "yes" : "NO");
+    const double theme_ratio = switch_ms / median(reference);
+    std::printf("theme switch, three 1 MB tabs: %.0f ms (longest %.0f; plain QTextEdit re-styled: %.0f ms)  %.2fx <= "
+                "%.0fx %s; scroll positions kept: %s\n",
+                switch_ms, *std::max_element(switches.begin(), switches.end()), median(reference), theme_ratio,
+                theme_ratio_budget, verdict(theme_ratio <= theme_ratio_budget), kept ? "yes" : "NO");
     window.close();
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "editor/load_slices.h"
 #include "editor/note_editor.h"
 #include "editor/table_objects.h"
 #include "storage/file_manager.h"
@@ -15,16 +16,18 @@
 namespace {
 
 constexpr int chunk_size = 10000;
+// Small pieces, so that the corpus's tables, code blocks and pictures are
+// also cut across pieces.
+constexpr int piece_size = 60;
 
-// The load path of the editing pane: the first chunk as the document's
-// text, its pictures and tables rendered, then every further chunk appended.
-void load(NoteEditor &editor, const QString &text)
+// The load path of the editing pane: an empty text, then the note appended
+// piece after piece, as LoadSlices cuts it.
+void load(NoteEditor &editor, const QString &text, qsizetype piece = chunk_size)
 {
-    editor.setPlainText(text.left(chunk_size));
-    editor.render_images();
-    editor.render_tables();
-    for (qsizetype at = chunk_size; at < text.size(); at += chunk_size)
-        editor.append_chunk(text.mid(at, chunk_size));
+    editor.setPlainText(QString());
+    LoadSlices slices(text);
+    while (!slices.done())
+        editor.append_chunk(slices.take(piece));
 }
 
 QList<QTextTable *> tables_of(QTextDocument *document)
@@ -90,18 +93,21 @@ void TestRoundTrip::corpus()
     QVERIFY(text);
     VaultFixture vault;
     FileManager store(vault.root());
-    NoteEditor editor(&store);
     CoutCapture out; // pictures that are not there are reported
-    load(editor, *text);
-    const QString written = editor.to_markdown();
-    if (written != *text) {
-        qsizetype at = 0;
-        while (at < written.size() && at < text->size() && written.at(at) == text->at(at))
-            ++at;
-        QFAIL(qPrintable(QStringLiteral("differs at %1: written \"%2\", read \"%3\"")
-                             .arg(at)
-                             .arg(written.mid(at - 20, 60).replace(QLatin1Char('\n'), QLatin1String("\\n")),
-                                  text->mid(at - 20, 60).replace(QLatin1Char('\n'), QLatin1String("\\n")))));
+    for (const qsizetype piece : {qsizetype(chunk_size), qsizetype(piece_size)}) {
+        NoteEditor editor(&store);
+        load(editor, *text, piece);
+        const QString written = editor.to_markdown();
+        if (written != *text) {
+            qsizetype at = 0;
+            while (at < written.size() && at < text->size() && written.at(at) == text->at(at))
+                ++at;
+            QFAIL(qPrintable(QStringLiteral("pieces of %1: differs at %2: written \"%3\", read \"%4\"")
+                                 .arg(piece)
+                                 .arg(at)
+                                 .arg(written.mid(at - 20, 60).replace(QLatin1Char('\n'), QLatin1String("\\n")),
+                                      text->mid(at - 20, 60).replace(QLatin1Char('\n'), QLatin1String("\\n")))));
+        }
     }
 }
 
