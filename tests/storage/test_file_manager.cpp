@@ -48,6 +48,8 @@ private Q_SLOTS:
 
     void readAndSave();
     void readTellsUnreadableFromEmpty();
+    void headIsTheStartOfTheRead_data();
+    void headIsTheStartOfTheRead();
 
     void createNote_data();
     void createNote();
@@ -225,6 +227,41 @@ void TestFileManager::readTellsUnreadableFromEmpty()
         QVERIFY2(out.text().startsWith(QStringLiteral("Error reading file %1: ").arg(fx.path(id))),
                  qPrintable(out.text()));
     }
+}
+
+// clang-format off
+void TestFileManager::headIsTheStartOfTheRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("head"); // "<none>": no head
+    QTest::newRow("nominal: whole lines within the limit") << QByteArray("uno\ndos\ntres") << 9 << "uno\ndos\n";
+    QTest::newRow("nominal: a line cut by the limit is left out") << QByteArray("uno\ndos\ntres") << 6 << "uno\n";
+    QTest::newRow("nominal: line breaks as the whole read gives them") << QByteArray("a\r\nb\rc\n") << 100
+                                                                      << "a\nb\nc\n";
+    QTest::newRow("edge: no whole line") << QByteArray("sin salto") << 100 << "<none>";
+    QTest::newRow("edge: a character cut by the limit is in no whole line")
+        << QByteArray("ñandú\njardín") << 9 << "ñandú\n";
+    QTest::newRow("robustness: not UTF-8") << QByteArray("caf\xe9\nbien\n") << 100 << "<none>";
+}
+// clang-format on
+
+void TestFileManager::headIsTheStartOfTheRead()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limit);
+    QFETCH(QString, head);
+    VaultFixture fx;
+    fx.add(QStringLiteral("n.md"), bytes);
+    fx.add(QStringLiteral("carpeta/"));
+    FileManager fm(fx.root());
+    CoutCapture out;
+    const std::optional<QString> read = fm.read_note_head(QStringLiteral("n.md"), limit);
+    QCOMPARE(read, head == QLatin1String("<none>") ? std::nullopt : std::optional<QString>(head));
+    if (read)
+        QVERIFY(fm.read_note_result(QStringLiteral("n.md")).text.startsWith(*read));
+    QCOMPARE(fm.read_note_head(QStringLiteral("carpeta"), limit), std::nullopt);
+    QCOMPARE(fm.read_note_head(QStringLiteral("falta.md"), limit), std::nullopt);
 }
 
 // clang-format off

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-LoadSlices::LoadSlices(QString text)
+LoadSlices::LoadSlices(QString text, qsizetype taken)
     : m_text(std::move(text))
+    , m_at(std::clamp<qsizetype>(taken, 0, m_text.size()))
 {
 }
 

@@ -33,7 +33,8 @@ public:
     static constexpr double slice_budget_ms = 6.0;
 
     LoadSlices() = default;
-    explicit LoadSlices(QString text);
+    // `taken`: how much of the text is already in (it follows from there).
+    explicit LoadSlices(QString text, qsizetype taken = 0);
 
     bool done() const { return m_at >= m_text.size(); }
     // The next piece, of about `target_chars` (see cut_point).

@@ -262,6 +262,28 @@ NoteReadResult FileManager::read_note_result(const QString &note_id) const
     return result;
 }
 
+std::optional<QString> FileManager::read_note_head(const QString &note_id, qsizetype max_bytes) const
+{
+    const QString path = get_abs_path(note_id);
+    if (found_at(path) != Found::File)
+        return std::nullopt;
+    std::string bytes;
+    int error = 0;
+    if (!read_whole_file(native(path), bytes, error, std::size_t(std::max<qsizetype>(0, max_bytes))))
+        return std::nullopt;
+    // Whole lines only: a line break never sits inside a UTF-8 sequence, and
+    // newline normalising never joins across one ("\r\n" ends with it).
+    const std::size_t end = bytes.rfind('\n');
+    if (end == std::string::npos)
+        return std::nullopt;
+    bytes.resize(end + 1);
+    if (TextCodec::valid_utf8_prefix(bytes) != bytes.size())
+        return std::nullopt;
+    QString head = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    TextCodec::normalize_newlines(head);
+    return head;
+}
+
 std::optional<QString> FileManager::read_note(const QString &note_id) const
 {
     NoteReadResult result = read_note_result(note_id);

@@ -70,6 +70,11 @@ public:
 
     std::optional<QString> read_note(const QString &note_id) const;
     NoteReadResult read_note_result(const QString &note_id) const;
+    // The note's first whole lines within `max_bytes`, as read_note_result
+    // gives them (so a read of the whole note that finds the file unchanged
+    // starts with them), or no value when there is no such line or the
+    // note cannot be read. For showing a long note's top before the rest.
+    std::optional<QString> read_note_head(const QString &note_id, qsizetype max_bytes) const;
     bool save_note(const QString &note_id, const QString &text, QString *reason = nullptr) const;
 
     // Creates an empty note (".md" appended when missing) or a folder with

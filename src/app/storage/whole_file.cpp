@@ -1,11 +1,12 @@
 #include "storage/whole_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool read_whole_file(const std::string &path, std::string &buffer, int &error)
+bool read_whole_file(const std::string &path, std::string &buffer, int &error, std::size_t limit)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -23,11 +24,11 @@ bool read_whole_file(const std::string &path, std::string &buffer, int &error)
         ::close(fd);
         return false;
     }
-    buffer.resize(std::size_t(info.st_size));
+    buffer.resize(std::min(std::size_t(info.st_size), limit));
     std::size_t filled = 0;
-    for (;;) {
+    while (filled < limit) {
         if (filled == buffer.size())
-            buffer.resize(buffer.size() + 4096); // the file grew, or reports no size
+            buffer.resize(std::min(buffer.size() + 4096, limit)); // the file grew, or reports no size
         const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
         if (got < 0) {
             if (errno == EINTR)

@@ -7,5 +7,6 @@
 // EISDIR, anything else that is not a regular file EINVAL. Opening a named
 // pipe or a device called "x.md" would block, so the open is non-blocking
 // and the type is checked on the open file, where it cannot change.
-// Any thread may call it.
-bool read_whole_file(const std::string &path, std::string &buffer, int &error);
+// Any thread may call it. With a `limit`, reads at most that many bytes
+// (the start of the file).
+bool read_whole_file(const std::string &path, std::string &buffer, int &error, std::size_t limit = std::string::npos);

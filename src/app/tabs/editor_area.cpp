@@ -61,6 +61,19 @@ EditorArea::~EditorArea()
     stop_lexing_ahead();
 }
 
+void EditorArea::start_lexing_ahead(const QString &text)
+{
+    // The rest's code blocks are lexed on a worker, ahead of the pieces that
+    // bring them: the lexers are the dearest part of styling a line. Not
+    // before the first screen is in: the two processors of a small machine
+    // may be halves of one core, and the worker would slow it.
+    stop_lexing_ahead();
+    if (m_pending.done())
+        return;
+    m_stop_lexing = std::make_shared<std::atomic_bool>(false);
+    MarkdownLineStyler::start_lex_ahead(text, m_stop_lexing);
+}
+
 void EditorArea::stop_lexing_ahead()
 {
     if (m_stop_lexing)
@@ -203,6 +216,7 @@ void EditorArea::load_note(const QString &note_id, bool is_folder, const QString
     m_pending = LoadSlices();
     m_recovered_text.reset();
     m_read_text.reset();
+    m_shown_head.reset();
     if (is_folder) {
         release_document();
         m_first_step_pending = false;
@@ -249,21 +263,61 @@ void EditorArea::perform_load(quint64 load)
     const std::shared_ptr<const FileManager> store = m_workspace.shared_store();
     const QString note_id = m_document->note_id();
     const QPointer<EditorArea> pane(this);
-    QThreadPool::globalInstance()->start([store, note_id, pane, load] {
+    const bool show_head = !m_recovered_text;
+    QThreadPool::globalInstance()->start([store, note_id, pane, load, show_head] {
+        const auto answer = [&](auto show) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [pane, load, show = std::move(show)] {
+                    if (pane && load == pane->m_load && pane->m_reading && pane->m_document)
+                        show(*pane);
+                },
+                Qt::QueuedConnection);
+        };
+        // The top of a long note first: its first screen does not wait
+        // for the whole file to be read and decoded.
+        if (show_head) {
+            if (std::optional<QString> head = store->read_note_head(note_id, head_bytes))
+                answer([head = *std::move(head)](EditorArea &area) { area.show_head(head); });
+        }
         NoteReadResult read = store->read_note_result(note_id);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [pane, load, read = std::move(read)] {
-                if (pane && load == pane->m_load && pane->m_reading && pane->m_document)
-                    pane->show_read(read);
-            },
-            Qt::QueuedConnection);
+        answer([read = std::move(read)](EditorArea &area) { area.show_read(read); });
     });
+}
+
+qsizetype EditorArea::first_screen_chars() const
+{
+    // Enough for the lines the editor shows, and no more: the rest follows
+    // a piece per pass.
+    const int lines = m_text_editor->viewport()->height() / std::max(1, m_text_editor->fontMetrics().lineSpacing());
+    return LoadSlices::first_screen_chars(lines + 1);
+}
+
+void EditorArea::show_head(QString head)
+{
+    if (!m_pending.done() || m_shown_head)
+        return;
+    head.remove(QChar::ObjectReplacementCharacter);
+    const qsizetype end = LoadSlices::cut_point(head, 0, first_screen_chars());
+    // Only what the head holds whole: the piece must end where the note's
+    // own text goes on.
+    if (end >= head.size())
+        return;
+    m_text_editor->current_note_path = m_document->note_id();
+    set_base_url(m_document->note_id());
+    m_text_editor->setUpdatesEnabled(false);
+    m_text_editor->setPlainText(QString());
+    m_text_editor->document()->setModified(false);
+    m_text_editor->append_chunk(head.left(end));
+    m_text_editor->moveCursor(QTextCursor::Start);
+    m_text_editor->setUpdatesEnabled(true);
+    m_shown_head = head.left(end);
 }
 
 void EditorArea::show_read(const NoteReadResult &read)
 {
     m_reading = false;
+    const std::optional<QString> head = std::exchange(m_shown_head, std::nullopt);
     const QString note_id = m_document->note_id();
     m_text_editor->current_note_path = note_id;
     set_base_url(note_id);
@@ -285,6 +339,13 @@ void EditorArea::show_read(const NoteReadResult &read)
         m_read_text = read.text;
     QString text = m_recovered_text ? *m_recovered_text : read.text;
     text.remove(QChar::ObjectReplacementCharacter);
+    if (head && !m_recovered_text && text.startsWith(*head)) {
+        // The top on screen is the note's own: the rest follows it.
+        m_pending = LoadSlices(text, head->size());
+        start_lexing_ahead(text);
+        schedule_next_chunk();
+        return;
+    }
     _start_rendering(text);
 }
 
@@ -299,20 +360,10 @@ void EditorArea::_start_rendering(const QString &text)
     m_text_editor->setPlainText(QString());
     m_text_editor->document()->setModified(false);
     if (!m_pending.done()) {
-        // Enough for the lines the editor shows, and no more: the rest
-        // follows a piece per pass.
-        const int lines = m_text_editor->viewport()->height() / std::max(1, m_text_editor->fontMetrics().lineSpacing());
-        append_piece(LoadSlices::first_screen_chars(lines + 1));
+        append_piece(first_screen_chars());
         m_text_editor->moveCursor(QTextCursor::Start); // a note opens at its top
     }
-    // The rest's code blocks are lexed on a worker, ahead of the pieces that
-    // bring them: the lexers are the dearest part of styling a line. Not
-    // before the first screen is in: the two processors of a small machine
-    // may be halves of one core, and the worker would slow it.
-    if (!m_pending.done()) {
-        m_stop_lexing = std::make_shared<std::atomic_bool>(false);
-        MarkdownLineStyler::start_lex_ahead(text, m_stop_lexing);
-    }
+    start_lexing_ahead(text);
     m_text_editor->setUpdatesEnabled(true);
     schedule_next_chunk();
 }
@@ -381,6 +432,7 @@ void EditorArea::_finish_loading()
     }
     m_recovered_text.reset();
     m_read_text.reset();
+    m_shown_head.reset();
     log_line(QStringLiteral("DEBUG: Loading finished. Emitting note_loaded(True)"));
     Q_EMIT note_loaded(true);
 }
@@ -458,6 +510,7 @@ void EditorArea::clear()
     m_restore_view.reset();
     m_recovered_text.reset();
     m_read_text.reset();
+    m_shown_head.reset();
     release_document();
     if (m_text_editor->is_loading)
         m_text_editor->set_loading_state(false);
@@ -491,6 +544,7 @@ void EditorArea::reload_from_disk()
     m_pending = LoadSlices();
     m_recovered_text.reset();
     m_read_text.reset();
+    m_shown_head.reset();
     begin_loading(m_title_edit->toPlainText());
 }
 

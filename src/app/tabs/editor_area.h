@@ -30,6 +30,8 @@ class EditorArea : public QWidget
 
 public:
     static constexpr int backgrounds_delay_ms = 100;
+    // How much of a note's top is read first, for its first screen.
+    static constexpr qsizetype head_bytes = 32 * 1024;
     static constexpr int recovery_delay_ms = NoteDocument::recovery_delay_ms;
 
     using SaveOutcome = NoteDocument::SaveOutcome;
@@ -105,7 +107,11 @@ private:
     void begin_loading(const QString &title);
     // Reads the note on a worker; the pieces follow when the text arrives.
     void perform_load(quint64 load);
-    // Shows what the read gave: the first screen, then the rest in pieces.
+    qsizetype first_screen_chars() const;
+    // Shows the first screen of the note's top, read before the rest.
+    void show_head(QString head);
+    // Shows what the read gave: the first screen (unless the top shown is
+    // the note's own), then the rest in pieces.
     void show_read(const NoteReadResult &read);
     void _start_rendering(const QString &text);
     void _load_next_chunk();
@@ -115,6 +121,7 @@ private:
     void _finish_loading();
     // Appends every chunk still pending at once.
     void complete_load_now();
+    void start_lexing_ahead(const QString &text);
     // Stops the lexing ahead of the load under way, if any.
     void stop_lexing_ahead();
     void reload_from_disk();
@@ -136,6 +143,7 @@ private:
     quint64 m_load = 0;
     bool m_first_step_pending = false;
     bool m_reading = false; // the load under way waits for its text
+    std::optional<QString> m_shown_head; // the top shown before the whole note was read
     // Where the view was when a note changed outside is read again.
     std::optional<std::pair<int, int>> m_restore_view;
     // The editor's look, waiting for the pane to be shown.
