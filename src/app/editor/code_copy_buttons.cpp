@@ -1,10 +1,12 @@
 #include "editor/code_copy_buttons.h"
 
 #include "editor/highlighter.h"
+#include "editor/screen_lines.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -62,8 +64,9 @@ void CodeCopyButtons::update_buttons()
 {
     // Asking where a line far off screen is would make Qt lay out the whole
     // note down to it; the lines on screen are laid out already.
-    const QTextBlock first = m_editor->cursorForPosition(QPoint(0, 0)).block();
-    const QTextBlock last = m_editor->cursorForPosition(QPoint(0, m_editor->viewport()->height())).block();
+    const int top = m_editor->verticalScrollBar()->value();
+    const auto [first, last]
+        = ScreenLines::blocks_between(*m_editor->document(), top, top + m_editor->viewport()->height());
     const QList<QTextBlock> fences = opening_fences(first, last);
     while (m_buttons.size() < fences.size()) {
         auto *button = new QToolButton(m_editor->viewport());

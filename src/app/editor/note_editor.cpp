@@ -524,12 +524,14 @@ void NoteEditor::paintEvent(QPaintEvent *event)
 
 QTextBlock NoteEditor::first_on_screen() const
 {
-    return cursorForPosition(QPoint(0, 0)).block();
+    const int top = verticalScrollBar()->value();
+    return ScreenLines::blocks_between(*document(), top, top).first;
 }
 
 QTextBlock NoteEditor::last_on_screen() const
 {
-    return cursorForPosition(QPoint(0, viewport()->height())).block();
+    const int bottom = verticalScrollBar()->value() + viewport()->height();
+    return ScreenLines::blocks_between(*document(), bottom, bottom).second;
 }
 
 void NoteEditor::showEvent(QShowEvent *event)

@@ -140,7 +140,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    // The blocks at the top and the bottom of the viewport.
+    // The blocks at the top and the bottom of the viewport, or a line
+    // beyond (see ScreenLines::block_at).
     QTextBlock first_on_screen() const;
     QTextBlock last_on_screen() const;
     void showEvent(QShowEvent *event) override;

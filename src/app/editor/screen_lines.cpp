@@ -2,12 +2,56 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <algorithm>
 
 namespace ScreenLines {
+
+QTextBlock block_at(const QTextDocument &document, qreal y)
+{
+    const auto block = [&](int number) { return document.findBlockByNumber(number); };
+    // Qt lays a note out from the top (a change clears the layout of what
+    // it touched and lays that out again at once), so the blocks with a
+    // layout come first; asking for a block's place beyond them would make
+    // Qt lay out the note down to it.
+    int last = document.blockCount() - 1;
+    if (last > 0 && block(last).layout()->lineCount() == 0) {
+        int low = 0;
+        while (low < last) {
+            const int middle = low + (last - low + 1) / 2;
+            if (block(middle).layout()->lineCount() > 0)
+                low = middle;
+            else
+                last = middle - 1;
+        }
+    }
+    const QAbstractTextDocumentLayout *layout = document.documentLayout();
+    int low = 0;
+    while (low < last) {
+        const int middle = low + (last - low + 1) / 2;
+        if (layout->blockBoundingRect(block(middle)).top() <= y)
+            low = middle;
+        else
+            last = middle - 1;
+    }
+    return block(low);
+}
+
+std::pair<QTextBlock, QTextBlock> blocks_between(const QTextDocument &document, qreal top, qreal bottom)
+{
+    // A block inside a table widens to the whole table, and one line more.
+    const auto widen = [](QTextBlock block, bool before) {
+        if (const QTextTable *table = QTextCursor(block).currentTable())
+            block = before ? table->firstCursorPosition().block() : table->lastCursorPosition().block();
+        const QTextBlock beyond = before ? block.previous() : block.next();
+        return beyond.isValid() ? beyond : block;
+    };
+    return {widen(block_at(document, top), true), widen(block_at(document, bottom), false)};
+}
 
 QList<int> code_line_starts(const QTextBlock &first, const QTextBlock &last)
 {
