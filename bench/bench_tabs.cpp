@@ -52,13 +52,12 @@ void show_and_wait(QWidget &widget)
     QCoreApplication::processEvents();
 }
 
-// One pass of the event loop, timed; waits for a timer when nothing is due.
-double timed_pass()
+// One pass of the event loop; waits for a timer or a worker's answer when
+// nothing is due (the window is idle then, not busy: the longest event, not
+// the longest pass, tells how long it stops answering).
+void pass()
 {
-    QElapsedTimer clock;
-    clock.start();
     QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 struct Load
@@ -66,9 +65,21 @@ struct Load
     double first_view_ms = 0; // the click until the first screen is painted
     int first_view_chars = 0;
     double total_ms = 0;
-    double longest_pass_ms = 0;
+    double longest_event_ms = 0;
     int passes = 0;
 };
+
+EventTimingApp &timing()
+{
+    return *static_cast<EventTimingApp *>(QCoreApplication::instance());
+}
+
+// Starts watching the longest event handled.
+void start_watch()
+{
+    timing().longest_ms = 0;
+    timing().recording = true;
+}
 
 // `open` starts the load (the pane's own load_note, or a new tab's).
 template <typename Open> Load load_in_pane(EditorArea &pane, const Open &open)
@@ -79,19 +90,21 @@ template <typename Open> Load load_in_pane(EditorArea &pane, const Open &open)
         = QObject::connect(&pane, &EditorArea::note_loaded, &pane, [&finished] { finished = true; });
     QElapsedTimer clock;
     clock.start();
+    start_watch();
     open();
     // Until the "Cargando..." notice gives way to the note.
     const QTextDocument *document = pane.text_editor()->document();
     while (document->firstBlock().text().startsWith(QLatin1String("Cargando")) && !finished)
-        load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
+        pass();
     pane.text_editor()->viewport()->repaint();
     load.first_view_ms = double(clock.nsecsElapsed()) / 1e6;
     load.first_view_chars = document->characterCount() - 1;
     while (!finished) {
-        load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
+        pass();
         ++load.passes;
     }
     load.total_ms = double(clock.nsecsElapsed()) / 1e6;
+    load.longest_event_ms = timing().longest_ms;
     QObject::disconnect(done);
     return load;
 }
@@ -103,6 +116,7 @@ Load load_in_plain(QTextEdit &edit, const QString &text, int first_chars)
     Load load;
     QElapsedTimer clock;
     clock.start();
+    start_watch();
     edit.setPlainText(text.left(first_chars));
     edit.viewport()->repaint();
     load.first_view_ms = double(clock.nsecsElapsed()) / 1e6;
@@ -113,10 +127,11 @@ Load load_in_plain(QTextEdit &edit, const QString &text, int first_chars)
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(text.mid(at, chunk_size));
         });
-        load.longest_pass_ms = std::max(load.longest_pass_ms, timed_pass());
+        pass();
         ++load.passes;
     }
     load.total_ms = double(clock.nsecsElapsed()) / 1e6;
+    load.longest_event_ms = timing().longest_ms;
     return load;
 }
 
@@ -127,7 +142,7 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     EventTimingApp app(argc, argv);
-    app.print_over_ms = 3;
+    app.print_over_ms = qEnvironmentVariableIsSet("BENCH_EVENTS") ? 3 : 0;
     const double megabytes = argc > 1 ? std::max(0.05, std::atof(argv[1])) : 5.0;
     const QString text = NoteWriter(20240611).write(qsizetype(megabytes * 1024 * 1024));
     QTemporaryDir vault;
@@ -142,7 +157,6 @@ int main(int argc, char *argv[])
 
     TabbedEditorArea tabs(workspace);
     show_and_wait(tabs);
-    app.recording = qEnvironmentVariableIsSet("BENCH_EVENTS");
     EditorArea &first = *tabs.get_current_editor();
     // The window opens its first note behind the splash: fonts, the lexer and
     // the styles are warm before any note is chosen. The same here.
@@ -164,9 +178,9 @@ int main(int argc, char *argv[])
     const bool ratio_ok = ratio <= load_ratio_budget;
     std::printf("%-44s %9.0f ms %9.0f ms  %.2fx <= %.1fx %s\n", "whole load", mine.total_ms, reference.total_ms, ratio,
                 load_ratio_budget, verdict(ratio_ok));
-    const bool pass_ok = mine.longest_pass_ms <= pass_budget_ms;
-    std::printf("%-44s %9.1f ms %9.1f ms  <= %.0f ms %s\n", "longest pass of the event loop", mine.longest_pass_ms,
-                reference.longest_pass_ms, pass_budget_ms, verdict(pass_ok));
+    const bool pass_ok = mine.longest_event_ms <= pass_budget_ms;
+    std::printf("%-44s %9.1f ms %9.1f ms  <= %.0f ms %s\n", "longest event while it loads", mine.longest_event_ms,
+                reference.longest_event_ms, pass_budget_ms, verdict(pass_ok));
 
     // Two tabs holding long notes; switching shows the other one.
     tabs.open_note_in_new_tab(QStringLiteral("otro.md"));
