@@ -108,11 +108,12 @@ void MarkdownHighlighter::restyle_lines(const QTextBlock &first, const QTextBloc
             rehighlightBlock(second);
         return;
     }
+    QList<QTextBlock> lines{first};
+    if (second != first)
+        lines.append(second);
     int from = -1;
     int to = -1;
-    for (const QTextBlock &block : {first, second}) {
-        if (from >= 0 && block == first)
-            break; // the same line twice
+    for (const QTextBlock &block : std::as_const(lines)) {
         int state = 0;
         const QList<QTextLayout::FormatRange> ranges = line_formats(block, state);
         ++m_highlighted_blocks;

@@ -1,5 +1,6 @@
 #include "editor/image_cache.h"
 
+#include "base/idle_pool.h"
 #include "editor/image_loader.h"
 
 #include <QColor>
@@ -12,19 +13,6 @@
 #include <QTimer>
 
 namespace {
-
-QThreadPool *loader_pool = nullptr;
-
-// Runs while the application object is destroyed: a task still decoding
-// then would otherwise outlive the objects it reports to.
-void stop_loader_pool()
-{
-    if (!loader_pool)
-        return;
-    loader_pool->clear();
-    delete loader_pool;
-    loader_pool = nullptr;
-}
 
 QImage make_placeholder(const QString &theme)
 {
@@ -67,16 +55,11 @@ QImage ImageCache::placeholder(const QString &theme)
 
 QThreadPool *ImageCache::thread_pool()
 {
-    if (!loader_pool) {
-        loader_pool = new QThreadPool;
-        loader_pool->setMaxThreadCount(max_loader_threads);
-        // Pictures are read and scaled when the processors have nothing
-        // else to do: on a machine with few cores they would otherwise take
-        // turns with the window's own thread while a note is laid out.
-        loader_pool->setThreadPriority(QThread::IdlePriority);
-        qAddPostRoutine(stop_loader_pool);
-    }
-    return loader_pool;
+    // Pictures are read and scaled when the processors have nothing else to
+    // do: on a machine with few cores they would otherwise take turns with
+    // the window's own thread while a note is laid out.
+    static QThreadPool *const pool = make_idle_pool(max_loader_threads);
+    return pool;
 }
 
 bool ImageCache::contains(const QString &key) const

@@ -1,11 +1,11 @@
 #include "editor/markdown_line_styler.h"
 
+#include "base/idle_pool.h"
 #include "markdown/markdown_patterns.h"
 #include "markdown/source_lexer.h"
 #include "theme/themes.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <QFont>
 #include <QRegularExpression>
 #include <QThreadPool>
@@ -52,17 +52,19 @@ template <typename Visit> void for_each_match(const QRegularExpression &pattern,
         visit(matches.next());
 }
 
-QThreadPool *lexing_pool = nullptr;
-
-// Runs while the application object is destroyed; a task still running is
-// waited for (each stops at its next line once told to).
-void stop_lexing_pool()
+const QString &fence()
 {
-    if (!lexing_pool)
-        return;
-    lexing_pool->clear();
-    delete lexing_pool;
-    lexing_pool = nullptr;
+    static const QString marker = QStringLiteral("```");
+    return marker;
+}
+
+// The language a code fence names ("```Python " gives "python"; a bare
+// fence, nothing).
+QString fence_language(const QString &line)
+{
+    QString language = line.trimmed();
+    language.remove(fence());
+    return language.toLower().trimmed();
 }
 
 } // namespace
@@ -211,11 +213,8 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
 
     // Fenced code blocks.
     const int current = previous_state > 0 && previous_state != closing_fence_state ? previous_state : text_state;
-    const QString fence = QStringLiteral("```");
-    if (text.startsWith(fence) && (previous_state <= 0 || previous_state == closing_fence_state)) {
-        QString language = text.trimmed();
-        language.remove(fence);
-        language = language.toLower().trimmed();
+    if (text.startsWith(fence()) && (previous_state <= 0 || previous_state == closing_fence_state)) {
+        const QString language = fence_language(text);
         int state = plain_code_state;
         if (!language.isEmpty()) {
             if (!m_languages.contains(language))
@@ -231,7 +230,7 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
             set_format(0, length, m_gray_format);
         return text_state;
     }
-    if (text.trimmed() == fence) {
+    if (text.trimmed() == fence()) {
         set_format(0, length, m_fence_format);
         return closing_fence_state;
     }
@@ -242,7 +241,6 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
 
 int MarkdownLineStyler::lex_ahead(const QString &text, const std::atomic_bool &stop)
 {
-    const QString fence = QStringLiteral("```");
     std::shared_ptr<const SourceLexer> lexer; // of the block we are in, if any
     bool in_code = false;
     int lexed = 0;
@@ -254,14 +252,12 @@ int MarkdownLineStyler::lex_ahead(const QString &text, const std::atomic_bool &s
         const QString line = text.mid(at, end - at);
         at = end + 1;
         if (!in_code) {
-            if (!line.startsWith(fence))
+            if (!line.startsWith(fence()))
                 continue;
-            QString language = line.trimmed();
-            language.remove(fence);
-            language = language.toLower().trimmed();
+            const QString language = fence_language(line);
             lexer = language.isEmpty() ? nullptr : SourceLexer::for_language(language);
             in_code = true;
-        } else if (line.trimmed() == fence) {
+        } else if (line.trimmed() == fence()) {
             in_code = false;
         } else if (lexer) {
             lexer->tokenize(line);
@@ -273,15 +269,10 @@ int MarkdownLineStyler::lex_ahead(const QString &text, const std::atomic_bool &s
 
 QThreadPool &MarkdownLineStyler::lexing_worker()
 {
-    if (!lexing_pool) {
-        lexing_pool = new QThreadPool;
-        lexing_pool->setMaxThreadCount(1);
-        // Below the window's thread: on a machine with few cores the window
-        // keeps its processor, and the lexing uses what is left over.
-        lexing_pool->setThreadPriority(QThread::IdlePriority);
-        qAddPostRoutine(stop_lexing_pool);
-    }
-    return *lexing_pool;
+    // A task still running when the program ends is waited for; each stops
+    // at its next line once told to.
+    static QThreadPool *const pool = make_idle_pool(1);
+    return *pool;
 }
 
 void MarkdownLineStyler::start_lex_ahead(QString text, std::shared_ptr<std::atomic_bool> stop)

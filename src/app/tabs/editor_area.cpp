@@ -61,6 +61,18 @@ EditorArea::~EditorArea()
     stop_lexing_ahead();
 }
 
+void EditorArea::drop_load_under_way()
+{
+    ++m_load; // steps already queued find a newer number and stop
+    m_first_step_pending = false;
+    m_reading = false;
+    m_pending = LoadSlices();
+    stop_lexing_ahead();
+    m_recovered_text.reset();
+    m_read_text.reset();
+    m_shown_head.reset();
+}
+
 void EditorArea::start_lexing_ahead(const QString &text)
 {
     // The rest's code blocks are lexed on a worker, ahead of the pieces that
@@ -212,15 +224,9 @@ void EditorArea::set_base_url(const QString &note_id)
 void EditorArea::load_note(const QString &note_id, bool is_folder, const QString &title)
 {
     log_line(QStringLiteral("DEBUG: load_note called for %1. Async=True").arg(note_id));
-    ++m_load;
-    m_pending = LoadSlices();
-    m_recovered_text.reset();
-    m_read_text.reset();
-    m_shown_head.reset();
+    drop_load_under_way();
     if (is_folder) {
         release_document();
-        m_first_step_pending = false;
-        m_reading = false;
         m_restore_view.reset();
         if (m_text_editor->is_loading)
             m_text_editor->set_loading_state(false);
@@ -305,13 +311,8 @@ void EditorArea::show_head(QString head)
         return;
     m_text_editor->current_note_path = m_document->note_id();
     set_base_url(m_document->note_id());
-    m_text_editor->setUpdatesEnabled(false);
-    m_text_editor->setPlainText(QString());
-    m_text_editor->document()->setModified(false);
-    m_text_editor->append_chunk(head.left(end));
-    m_text_editor->moveCursor(QTextCursor::Start);
-    m_text_editor->setUpdatesEnabled(true);
     m_shown_head = head.left(end);
+    show_first_screen(*m_shown_head);
 }
 
 void EditorArea::show_read(const NoteReadResult &read)
@@ -351,20 +352,9 @@ void EditorArea::show_read(const NoteReadResult &read)
 
 void EditorArea::_start_rendering(const QString &text)
 {
-    stop_lexing_ahead();
-    m_text_editor->setUpdatesEnabled(false);
     m_pending = LoadSlices(text);
-    // Like every later piece, the first is rendered on its own and goes in
-    // whole: the text, its pictures and its tables are laid out once, not
-    // once for each.
-    m_text_editor->setPlainText(QString());
-    m_text_editor->document()->setModified(false);
-    if (!m_pending.done()) {
-        append_piece(first_screen_chars());
-        m_text_editor->moveCursor(QTextCursor::Start); // a note opens at its top
-    }
+    show_first_screen(m_pending.take(first_screen_chars()));
     start_lexing_ahead(text);
-    m_text_editor->setUpdatesEnabled(true);
     schedule_next_chunk();
 }
 
@@ -374,17 +364,31 @@ void EditorArea::_load_next_chunk()
         _finish_loading();
         return;
     }
-    append_piece(m_pending.next_target());
+    append_piece(m_pending.take(m_pending.next_target()));
     schedule_next_chunk();
 }
 
-void EditorArea::append_piece(qsizetype target)
+void EditorArea::append_piece(const QString &piece)
 {
     QElapsedTimer clock;
     clock.start();
-    const QString piece = m_pending.take(target);
     m_text_editor->append_chunk(piece);
     m_pending.record(piece.size(), double(clock.nsecsElapsed()) / 1e6);
+}
+
+void EditorArea::show_first_screen(const QString &piece)
+{
+    // Like every later piece, the first is rendered on its own and goes in
+    // whole: the text, its pictures and its tables are laid out once, not
+    // once for each.
+    m_text_editor->setUpdatesEnabled(false);
+    m_text_editor->setPlainText(QString());
+    m_text_editor->document()->setModified(false);
+    if (!piece.isEmpty()) {
+        append_piece(piece);
+        m_text_editor->moveCursor(QTextCursor::Start); // a note opens at its top
+    }
+    m_text_editor->setUpdatesEnabled(true);
 }
 
 void EditorArea::schedule_next_chunk()
@@ -502,15 +506,8 @@ void EditorArea::show_folder_placeholder(const QString &title)
 
 void EditorArea::clear()
 {
-    ++m_load;
-    m_first_step_pending = false;
-    m_reading = false;
-    m_pending = LoadSlices();
-    stop_lexing_ahead();
+    drop_load_under_way();
     m_restore_view.reset();
-    m_recovered_text.reset();
-    m_read_text.reset();
-    m_shown_head.reset();
     release_document();
     if (m_text_editor->is_loading)
         m_text_editor->set_loading_state(false);
@@ -540,11 +537,7 @@ void EditorArea::reload_from_disk()
         return;
     m_restore_view
         = std::make_pair(m_text_editor->textCursor().position(), m_text_editor->verticalScrollBar()->value());
-    ++m_load;
-    m_pending = LoadSlices();
-    m_recovered_text.reset();
-    m_read_text.reset();
-    m_shown_head.reset();
+    drop_load_under_way();
     begin_loading(m_title_edit->toPlainText());
 }
 

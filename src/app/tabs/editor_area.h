@@ -115,8 +115,12 @@ private:
     void show_read(const NoteReadResult &read);
     void _start_rendering(const QString &text);
     void _load_next_chunk();
-    // Appends the next piece of about `target` characters, timed.
-    void append_piece(qsizetype target);
+    // Appends `piece`, timed for sizing the next ones.
+    void append_piece(const QString &piece);
+    // The editor emptied, then `piece` (the top of the note) in it.
+    void show_first_screen(const QString &piece);
+    // Forgets the load under way: its queued steps, what it read, its lexing.
+    void drop_load_under_way();
     void schedule_next_chunk();
     void _finish_loading();
     // Appends every chunk still pending at once.

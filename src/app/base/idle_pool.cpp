@@ -1,0 +1,35 @@
+#include "base/idle_pool.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QThreadPool>
+
+namespace {
+
+QList<QThreadPool *> &pools()
+{
+    static QList<QThreadPool *> made;
+    return made;
+}
+
+void stop_pools()
+{
+    for (QThreadPool *pool : std::as_const(pools())) {
+        pool->clear();
+        delete pool;
+    }
+    pools().clear();
+}
+
+} // namespace
+
+QThreadPool *make_idle_pool(int max_threads)
+{
+    auto *pool = new QThreadPool;
+    pool->setMaxThreadCount(max_threads);
+    pool->setThreadPriority(QThread::IdlePriority);
+    if (pools().isEmpty())
+        qAddPostRoutine(stop_pools);
+    pools().append(pool);
+    return pool;
+}

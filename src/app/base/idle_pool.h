@@ -1,0 +1,12 @@
+#pragma once
+
+class QThreadPool;
+
+// A pool of worker threads of our own that run below the window's thread
+// (idle priority: on a machine with few cores the window keeps its
+// processor, and the work uses what is left over). Kept apart from Qt's
+// global pool, so a burst of such work cannot starve the tasks that use it.
+// The pool lives until the application object is destroyed; then it drops
+// the tasks not started and waits for those running, which would otherwise
+// outlive the objects they report to.
+QThreadPool *make_idle_pool(int max_threads);
