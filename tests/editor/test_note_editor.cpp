@@ -1,6 +1,7 @@
 #include "editor/highlighter.h"
 #include "editor/image_cache.h"
 #include "editor/note_editor.h"
+#include "editor/note_layout.h"
 #include "storage/file_manager.h"
 
 #include "support/cout_capture.h"
@@ -805,8 +806,9 @@ void TestNoteEditor::layoutAfterNewWidthSurvivesChanges_data()
 
 void TestNoteEditor::layoutAfterNewWidthSurvivesChanges()
 {
-    // A long note laid out again for a new width, and changed before Qt has
-    // finished: every line still gets its place and the whole note its height.
+    // A long note laid out again for a new width, and changed before the
+    // layout has finished: every line still gets its place at the new width,
+    // and the note the height a fresh layout of the same text gives it.
     QFETCH(QString, change);
     VaultFixture fx;
     FileManager fm(fx.root());
@@ -816,24 +818,25 @@ void TestNoteEditor::layoutAfterNewWidthSurvivesChanges()
     for (int i = 0; text.size() < 300000; ++i)
         text += QStringLiteral("Línea %1 con **negrita**, `código` y unas palabras más para llenarla.\n").arg(i);
     editor.setPlainText(text);
-    const auto laid_out = [&] { return editor.document()->lastBlock().layout()->lineCount() > 0; };
-    QTRY_VERIFY_WITH_TIMEOUT(laid_out(), 30000);
+    auto *layout = qobject_cast<NoteLayout *>(editor.document()->documentLayout());
+    QVERIFY(layout);
+    QTRY_VERIFY_WITH_TIMEOUT(layout->is_complete(), 30000);
 
     editor.resize(700, 600);
     QCoreApplication::processEvents();
-    QVERIFY2(!laid_out(), "the new width should still be being laid out");
-    if (change == QLatin1String("cursor")) {
-        editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(3)));
-    } else {
-        editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(3)));
+    QVERIFY2(!layout->is_complete(), "the new width should still be being laid out");
+    editor.setTextCursor(QTextCursor(editor.document()->findBlockByNumber(3)));
+    if (change == QLatin1String("key"))
         QTest::keyClick(&editor, Qt::Key_X);
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(layout->is_complete(), 30000);
 
-    QTRY_VERIFY_WITH_TIMEOUT(laid_out(), 30000);
-    int without_lines = 0;
-    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
-        without_lines += block.layout()->lineCount() == 0 ? 1 : 0;
-    QCOMPARE(without_lines, 0);
+    NoteEditor fresh(&fm);
+    QVERIFY(shown(fresh, 700, 600));
+    fresh.setPlainText(editor.toPlainText());
+    fresh.setTextCursor(QTextCursor(fresh.document()->findBlockByNumber(3)));
+    auto *fresh_layout = qobject_cast<NoteLayout *>(fresh.document()->documentLayout());
+    fresh_layout->complete();
+    QCOMPARE(layout->documentSize().height(), fresh_layout->documentSize().height());
 }
 
 // clang-format off

@@ -1,3 +1,4 @@
+#include "editor/note_layout.h"
 #include "editor/screen_lines.h"
 #include "editor/table_objects.h"
 
@@ -33,11 +34,14 @@ private Q_SLOTS:
 
 void TestScreenLines::blockAtAgreesWithQt()
 {
-    // Wherever the point is, the blocks found hold the one Qt's own hit test
-    // finds.
-    QTextDocument document(note_text(40));
+    // Wherever the point is, the blocks found hold the one the layout's hit
+    // test finds.
+    QTextDocument document;
+    document.setDocumentLayout(new NoteLayout(&document));
+    document.setPlainText(note_text(40));
     TableObjects::render_tables(&document);
     document.setTextWidth(400);
+    qobject_cast<NoteLayout *>(document.documentLayout())->complete();
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     const qreal height = layout->documentSize().height();
     QVERIFY(height > 2000);
@@ -57,16 +61,24 @@ void TestScreenLines::blockAtAgreesWithQt()
 
 void TestScreenLines::blockAtLaysNothingOut()
 {
-    // A long note laid out a step at a time: asking for a point below what
-    // is laid out gives the last block laid out, and lays out no more.
-    QTextDocument document(note_text(3000));
-    document.setTextWidth(400); // Qt lays out a first step, the rest on its timer
-    const QTextBlock last = document.lastBlock();
-    QCOMPARE(last.layout()->lineCount(), 0);
-    const QTextBlock found = ScreenLines::block_at(document, 1e9);
-    QVERIFY(found.layout()->lineCount() > 0);
-    QVERIFY(found.blockNumber() < last.blockNumber());
-    QCOMPARE(last.layout()->lineCount(), 0);
+    // A long note not laid out yet: asking where its lines are lays none
+    // of them out (a paint asks at every frame).
+    QTextDocument document;
+    document.setDocumentLayout(new NoteLayout(&document));
+    document.setPlainText(note_text(3000));
+    document.setTextWidth(400);
+    const auto laid_out = [&] {
+        int count = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            count += block.layout()->lineCount() > 0 ? 1 : 0;
+        return count;
+    };
+    const int before = laid_out();
+    QVERIFY(before < 100);
+    QCOMPARE(ScreenLines::block_at(document, 1e9), document.lastBlock());
+    QCOMPARE(ScreenLines::block_at(document, 0), document.firstBlock());
+    QVERIFY(ScreenLines::block_at(document, 5000).blockNumber() > 0);
+    QCOMPARE(laid_out(), before);
 }
 
 QTEST_MAIN(TestScreenLines)

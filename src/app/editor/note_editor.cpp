@@ -7,6 +7,7 @@
 #include "editor/image_cache.h"
 #include "editor/image_objects.h"
 #include "editor/markdown_serializer.h"
+#include "editor/note_layout.h"
 #include "editor/outline.h"
 #include "editor/rich_paste.h"
 #include "editor/screen_lines.h"
@@ -177,6 +178,13 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     // change to save: a new editor has neither.
     document()->setUndoRedoEnabled(false);
     document()->setDocumentMargin(0);
+    // Our own layout: each block on its own, laid out when looked at (see
+    // NoteLayout); the view stays on its text as blocks above it settle.
+    auto *layout = new NoteLayout(document());
+    document()->setDocumentLayout(layout);
+    connect(layout, &NoteLayout::view_top_moved, this, [this](qreal y) { verticalScrollBar()->setValue(qRound(y)); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, layout,
+            [layout](int value) { layout->set_view_top(value); });
     document()->setUndoRedoEnabled(true);
     document()->setModified(false);
     m_active_line = QTextCursor(document());
@@ -206,27 +214,7 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     m_arrived_images_timer.setSingleShot(true);
     m_arrived_images_timer.setInterval(0);
     connect(&m_arrived_images_timer, &QTimer::timeout, this, &NoteEditor::lay_out_arrived_images);
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, &NoteEditor::restart_cut_layout);
     apply_theme(QStringLiteral("Light"));
-}
-
-void NoteEditor::restart_cut_layout()
-{
-    // After a new width (a resize, the first show) Qt lays a long note out
-    // again in timer steps. A change to its text or formats above the point
-    // those steps have reached (a keystroke, the cursor's line re-styled)
-    // makes Qt take the layout for finished, and every line below the change
-    // is left without height: the rest of the note could no longer be seen
-    // or scrolled to. Such a change leaves the last line without layout; so
-    // does a layout that has just begun, which starting over costs only its
-    // first step. The check runs as Qt ends every change to the layout.
-    if (m_restarting_layout || document()->pageSize().isNull())
-        return;
-    if (document()->lastBlock().layout()->lineCount() > 0)
-        return;
-    m_restarting_layout = true;
-    document()->setPageSize(document()->pageSize());
-    m_restarting_layout = false;
 }
 
 NoteEditor::~NoteEditor()

@@ -168,7 +168,6 @@ private:
     bool handle_rule_line(QKeyEvent *event);
     void recolor_visible();
     void recolor_next_slice();
-    void restart_cut_layout();
     // Runs a change that re-styles or relayouts the note with the same text
     // left at the top of the view.
     void keep_view(const std::function<void()> &change);
@@ -197,7 +196,6 @@ private:
     QTimer m_recolor_timer;
     QTextCursor m_recolor_cursor;
     bool m_recoloring = false;
-    bool m_restarting_layout = false;
     CodeCopyButtons *m_copy_buttons = nullptr;
     QColor m_code_bg_applied;
     QColor m_rule_color;

@@ -1,5 +1,7 @@
 #include "editor/screen_lines.h"
 
+#include "editor/note_layout.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextCursor>
@@ -13,40 +15,18 @@ namespace ScreenLines {
 
 QTextBlock block_at(const QTextDocument &document, qreal y)
 {
-    const auto block = [&](int number) { return document.findBlockByNumber(number); };
-    // Qt lays a note out from the top (a change clears the layout of what
-    // it touched and lays that out again at once), so the blocks with a
-    // layout come first; asking for a block's place beyond them would make
-    // Qt lay out the note down to it.
-    int last = document.blockCount() - 1;
-    if (last > 0 && block(last).layout()->lineCount() == 0) {
-        int low = 0;
-        while (low < last) {
-            const int middle = low + (last - low + 1) / 2;
-            if (block(middle).layout()->lineCount() > 0)
-                low = middle;
-            else
-                last = middle - 1;
-        }
-    }
-    const QAbstractTextDocumentLayout *layout = document.documentLayout();
-    int low = 0;
-    while (low < last) {
-        const int middle = low + (last - low + 1) / 2;
-        if (layout->blockBoundingRect(block(middle)).top() <= y)
-            low = middle;
-        else
-            last = middle - 1;
-    }
-    return block(low);
+    if (const auto *ours = qobject_cast<const NoteLayout *>(document.documentLayout()))
+        return ours->block_at(y);
+    return document.findBlock(document.documentLayout()->hitTest(QPointF(0, y), Qt::FuzzyHit));
 }
 
 std::pair<QTextBlock, QTextBlock> blocks_between(const QTextDocument &document, qreal top, qreal bottom)
 {
     // A block inside a table widens to the whole table, and one line more.
-    const auto widen = [](QTextBlock block, bool before) {
-        if (const QTextTable *table = QTextCursor(block).currentTable())
-            block = before ? table->firstCursorPosition().block() : table->lastCursorPosition().block();
+    const auto *ours = qobject_cast<const NoteLayout *>(document.documentLayout());
+    const auto widen = [&](QTextBlock block, bool before) {
+        if (const QTextTable *table = ours ? ours->table_of(block) : QTextCursor(block).currentTable())
+            block = document.findBlock(before ? table->firstPosition() - 1 : table->lastPosition() + 1);
         const QTextBlock beyond = before ? block.previous() : block.next();
         return beyond.isValid() ? beyond : block;
     };

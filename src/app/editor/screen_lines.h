@@ -14,12 +14,9 @@ class QTextDocument;
 // block in view: only those are read, so the cost does not grow with the note.
 namespace ScreenLines {
 
-// The last laid-out block of `document` whose top is at or above `y`,
-// found by halving over the blocks Qt has laid out: asking Qt where a point
-// is (QTextEdit::cursorForPosition) walks a long note's frames, several
-// milliseconds at every paint of a note with thousands of tables. Inside a
-// table, cells share heights and the search may stop in another cell of the
-// row: blocks_between takes the whole table.
+// The block at document height `y` (the first of a table's when `y` is in
+// one), from the editor's layout's index of heights: nothing is laid out
+// to answer. Other layouts are asked with their hit test.
 QTextBlock block_at(const QTextDocument &document, qreal y);
 // The blocks from document height `top` to `bottom`, with one line more at
 // either end (beyond the whole table when the end is in one): the first and

@@ -1,0 +1,578 @@
+#include "editor/note_layout.h"
+
+#include "editor/image_object_handler.h"
+
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qint64 slice_nanoseconds = 8'000'000;
+// A change this small is laid out at once, so the cursor's place and the
+// repainted area are exact when Qt asks right after it.
+constexpr int eager_blocks = 64;
+constexpr qreal unbounded = 1e7;
+// Where a frame (a table) begins and ends in the document's text.
+constexpr char16_t frame_start_mark = 0xfdd0;
+constexpr char16_t frame_end_mark = 0xfdd1;
+
+} // namespace
+
+NoteLayout::NoteLayout(QTextDocument *document)
+    : QAbstractTextDocumentLayout(document)
+{
+    m_image_handler = new ImageObjectHandler(this);
+    registerHandler(QTextFormat::ImageObject, m_image_handler);
+    m_slices.setSingleShot(true);
+    m_slices.setInterval(0);
+    connect(&m_slices, &QTimer::timeout, this, &NoteLayout::run_slice);
+    documentChanged(0, 0, document->characterCount());
+}
+
+NoteLayout::~NoteLayout() = default;
+
+qreal NoteLayout::text_width() const
+{
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    const qreal page = document()->pageSize().width();
+    const qreal sides = root.leftMargin() + root.rightMargin() + 2 * (root.padding() + root.border());
+    return page > 0 ? std::max<qreal>(1, page - sides) : 0;
+}
+
+QPointF NoteLayout::origin() const
+{
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    return QPointF(root.leftMargin() + root.padding() + root.border(),
+                   root.topMargin() + root.padding() + root.border());
+}
+
+QSizeF NoteLayout::documentSize() const
+{
+    const QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    const QPointF at = origin();
+    const qreal bottom = root.bottomMargin() + root.padding() + root.border();
+    return QSizeF(std::max<qreal>(0, document()->pageSize().width()), at.y() + m_heights.total() + bottom);
+}
+
+QTextTable *NoteLayout::table_of(const QTextBlock &block) const
+{
+    if (!m_has_tables)
+        return nullptr;
+    if (QTextTable *table = QTextCursor(block).currentTable())
+        return table;
+    // The lines that hold a table's opening and closing marks belong to it:
+    // Qt gives them no place of their own.
+    const QChar first = document()->characterAt(block.position());
+    if (first == QChar(frame_start_mark) || first == QChar(frame_end_mark)) {
+        QTextCursor inside(document());
+        inside.setPosition(first == QChar(frame_start_mark) ? block.position() + 1 : block.position() - 1);
+        return inside.currentTable();
+    }
+    return nullptr;
+}
+
+// Positions, never cursors: a cursor made on a frame asks the layout where
+// its line is, which would come back here.
+int NoteLayout::first_table_block(QTextTable *table) const
+{
+    return document()->findBlock(table->firstPosition() - 1).blockNumber();
+}
+
+int NoteLayout::last_table_block(QTextTable *table) const
+{
+    return document()->findBlock(table->lastPosition() + 1).blockNumber();
+}
+
+qreal NoteLayout::estimate(const QTextBlock &block) const
+{
+    const QFontMetricsF metrics(document()->defaultFont());
+    const qreal per_line = std::max<qreal>(1, std::floor(m_width / std::max<qreal>(1, metrics.averageCharWidth())));
+    const qreal lines = std::max<qreal>(1, std::ceil(qreal(block.length()) / per_line));
+    return lines * metrics.lineSpacing();
+}
+
+void NoteLayout::documentChanged(int from, int removed, int added)
+{
+    QTextDocument *doc = document();
+    const qreal old_total = m_heights.total();
+    const QPointF at = origin();
+    m_has_tables = !doc->rootFrame()->childFrames().isEmpty();
+    const qreal width = text_width();
+    if (width != m_width) {
+        // The old heights are the best guesses until each block is laid out
+        // at the new width.
+        m_width = width;
+        m_heights.invalidate(0, m_heights.size());
+        m_tables.clear();
+    }
+    const int count = doc->blockCount();
+    QTextBlock first = doc->findBlock(from);
+    if (!first.isValid())
+        first = doc->lastBlock();
+    QTextBlock last = doc->findBlock(std::min(from + added, doc->characterCount() - 1));
+    if (!last.isValid())
+        last = doc->lastBlock();
+    const int f = first.blockNumber();
+    const int new_blocks = last.blockNumber() - f + 1;
+    const int old_blocks = new_blocks - (count - m_heights.size());
+    Q_UNUSED(removed);
+
+    // The anchor follows its text.
+    const qreal view_y = at.y() + m_heights.top(std::min(m_anchor_block, m_heights.size())) + m_anchor_offset;
+    if (old_blocks < 0 || f + old_blocks > m_heights.size()) {
+        // Never expected; start over rather than index past the end.
+        m_heights.splice(0, m_heights.size(), count, 0);
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+            m_heights.set_estimate(block.blockNumber(), estimate(block));
+        m_tables.clear();
+        m_anchor_block = 0;
+        m_anchor_offset = 0;
+    } else if (old_blocks == new_blocks) {
+        m_heights.invalidate(f, new_blocks);
+    } else {
+        m_heights.splice(f, old_blocks, new_blocks, 0);
+        int index = f;
+        for (QTextBlock block = first; block.isValid() && index <= last.blockNumber(); block = block.next(), ++index)
+            m_heights.set_estimate(index, table_of(block) ? 0 : estimate(block));
+        if (m_anchor_block >= f + old_blocks) {
+            m_anchor_block += new_blocks - old_blocks;
+        } else if (m_anchor_block >= f) {
+            m_anchor_block = f;
+            m_anchor_offset = view_y - at.y() - m_heights.top(f);
+        }
+    }
+    // A change inside a table lays the whole table out again.
+    if (m_has_tables) {
+        QTextTable *seen = nullptr;
+        int index = f;
+        for (QTextBlock block = first; block.isValid() && index <= last.blockNumber(); block = block.next(), ++index) {
+            QTextTable *table = table_of(block);
+            if (!table || table == seen)
+                continue;
+            seen = table;
+            m_tables[table].valid = false;
+            const int head = first_table_block(table);
+            if (head < m_heights.size() && m_heights.height(head) == 0)
+                m_heights.set_estimate(head, (table->rows() + 1) * QFontMetricsF(doc->defaultFont()).lineSpacing());
+            m_heights.invalidate(head, 1);
+        }
+    }
+    if (m_width > 0 && new_blocks <= eager_blocks) {
+        for (int index = f; index <= last.blockNumber();)
+            index = ensure(index);
+    }
+    if (m_width > 0 && !is_complete())
+        m_slices.start();
+    Q_EMIT update(QRectF(0, at.y() + m_heights.top(f), unbounded, unbounded));
+    announce(old_total);
+}
+
+int NoteLayout::ensure(int index) const
+{
+    if (m_width <= 0 || index >= m_heights.size())
+        return index + 1;
+    const QTextBlock block = document()->findBlockByNumber(index);
+    if (QTextTable *table = table_of(block)) {
+        const int head = first_table_block(table);
+        const int tail = last_table_block(table);
+        const Table &geometry = table_geometry(table);
+        m_heights.set_measured(head, geometry.height);
+        for (int i = head + 1; i <= tail && i < m_heights.size(); ++i)
+            m_heights.set_measured(i, 0);
+        return tail + 1;
+    }
+    if (!m_heights.measured(index) || block.layout()->lineCount() == 0)
+        m_heights.set_measured(index, lay_out_block(block, m_width));
+    return index + 1;
+}
+
+qreal NoteLayout::lay_out_block(const QTextBlock &block, qreal width, std::optional<QTextOption::WrapMode> wrap) const
+{
+    QTextLayout *layout = block.layout();
+    QTextOption option = document()->defaultTextOption();
+    if (wrap)
+        option.setWrapMode(*wrap);
+    const QTextBlockFormat format = block.blockFormat();
+    if (format.hasProperty(QTextFormat::BlockAlignment))
+        option.setAlignment(format.alignment());
+    if (format.layoutDirection() != Qt::LayoutDirectionAuto)
+        option.setTextDirection(format.layoutDirection());
+    if (format.hasProperty(QTextFormat::TabPositions))
+        option.setTabs(format.tabPositions());
+    layout->setTextOption(option);
+    qreal y = format.topMargin();
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return y + format.bottomMargin();
+}
+
+const NoteLayout::Table &NoteLayout::table_geometry(QTextTable *table) const
+{
+    // Places are kept relative to the table's first block, so lines added
+    // or removed above it leave them as they are.
+    const auto found = m_tables.find(table);
+    if (found == m_tables.end() || !found->second.valid)
+        return lay_out_table(table);
+    found->second.first_block = first_table_block(table);
+    return found->second;
+}
+
+const NoteLayout::Table &NoteLayout::lay_out_table(QTextTable *table) const
+{
+    Table &geometry = m_tables[table];
+    geometry = Table{};
+    const QTextTableFormat format = table->format();
+    const int rows = table->rows();
+    const int columns = table->columns();
+    const qreal border = format.border();
+    const qreal padding = format.cellPadding();
+    const auto cell_blocks = [](const QTextTableCell &cell) {
+        QList<QTextBlock> blocks;
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+            if (it.currentBlock().isValid())
+                blocks.append(it.currentBlock());
+        }
+        return blocks;
+    };
+
+    // Each column gets what its text needs, its longest word at least; the
+    // room left is shared by what the columns would take unwrapped.
+    std::vector<qreal> least(std::size_t(columns), 0);
+    std::vector<qreal> most(std::size_t(columns), 0);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            for (const QTextBlock &block : cell_blocks(table->cellAt(row, column))) {
+                // Unwrapped, then a word per line: the widest line of each.
+                QTextLayout *layout = block.layout();
+                const auto widest = [&](qreal width, QTextOption::WrapMode wrap) {
+                    lay_out_block(block, width, wrap);
+                    qreal natural = 0;
+                    for (int i = 0; i < layout->lineCount(); ++i)
+                        natural = std::max(natural, layout->lineAt(i).naturalTextWidth());
+                    return natural;
+                };
+                most[std::size_t(column)]
+                    = std::max(most[std::size_t(column)], widest(unbounded, QTextOption::WordWrap));
+                least[std::size_t(column)] = std::max(least[std::size_t(column)], widest(0, QTextOption::WordWrap));
+            }
+        }
+    }
+    const qreal room = std::max<qreal>(columns, m_width - (columns + 1) * border - columns * 2 * padding);
+    qreal sum_least = 0;
+    qreal sum_most = 0;
+    for (int column = 0; column < columns; ++column) {
+        sum_least += least[std::size_t(column)];
+        sum_most += most[std::size_t(column)];
+    }
+    std::vector<qreal> widths(std::size_t(columns), room / std::max(1, columns));
+    if (sum_most > 0 && sum_most <= room) {
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            widths[c] = most[c] * room / sum_most;
+    } else if (sum_least >= room && sum_least > 0) {
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            widths[c] = least[c] * room / sum_least;
+    } else if (sum_most > sum_least) {
+        for (std::size_t c = 0; c < widths.size(); ++c)
+            widths[c] = least[c] + (room - sum_least) * (most[c] - least[c]) / (sum_most - sum_least);
+    }
+
+    geometry.first_block = first_table_block(table);
+    geometry.column_x.assign(std::size_t(columns) + 1, 0);
+    for (int column = 0; column < columns; ++column)
+        geometry.column_x[std::size_t(column) + 1]
+            = geometry.column_x[std::size_t(column)] + border + 2 * padding + widths[std::size_t(column)];
+    const int last_block = last_table_block(table);
+    geometry.block_at.assign(std::size_t(std::max(0, last_block - geometry.first_block + 1)), QPointF());
+    geometry.row_y.assign(std::size_t(rows) + 1, 0);
+    for (int row = 0; row < rows; ++row) {
+        qreal tallest = 0;
+        for (int column = 0; column < columns; ++column) {
+            const qreal x = geometry.column_x[std::size_t(column)] + border + padding;
+            const qreal top = geometry.row_y[std::size_t(row)] + border + padding;
+            qreal y = 0;
+            for (const QTextBlock &block : cell_blocks(table->cellAt(row, column))) {
+                const std::size_t slot = std::size_t(block.blockNumber() - geometry.first_block);
+                if (slot < geometry.block_at.size())
+                    geometry.block_at[slot] = QPointF(x, top + y);
+                y += lay_out_block(block, widths[std::size_t(column)]);
+            }
+            tallest = std::max(tallest, y);
+        }
+        geometry.row_y[std::size_t(row) + 1] = geometry.row_y[std::size_t(row)] + border + 2 * padding + tallest;
+    }
+    geometry.height = geometry.row_y.back() + border;
+    geometry.valid = true;
+    return geometry;
+}
+
+QTextBlock NoteLayout::block_at(qreal y) const
+{
+    return document()->findBlockByNumber(m_heights.at(y - origin().y()));
+}
+
+void NoteLayout::complete()
+{
+    const qreal old_total = m_heights.total();
+    for (int index = m_heights.next_estimate(0); index < m_heights.size(); index = m_heights.next_estimate(index))
+        index = ensure(index);
+    announce(old_total);
+}
+
+void NoteLayout::set_view_top(qreal y)
+{
+    m_view_y = y;
+    const qreal local = y - origin().y();
+    m_anchor_block = m_heights.at(local);
+    m_anchor_offset = local - m_heights.top(m_anchor_block);
+}
+
+void NoteLayout::announce(qreal old_total) const
+{
+    if (m_announcing)
+        return;
+    m_announcing = true;
+    auto *self = const_cast<NoteLayout *>(this);
+    const qreal view_y = origin().y() + m_heights.top(std::min(m_anchor_block, m_heights.size())) + m_anchor_offset;
+    if (m_heights.total() != old_total)
+        Q_EMIT self->documentSizeChanged(documentSize());
+    if (std::abs(view_y - m_view_y) >= 0.5) {
+        m_view_y = view_y;
+        Q_EMIT self->view_top_moved(view_y);
+    }
+    m_announcing = false;
+}
+
+void NoteLayout::run_slice()
+{
+    if (m_width <= 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    const qreal old_total = m_heights.total();
+    const int first = m_heights.next_estimate(0);
+    int index = first;
+    while (index < m_heights.size() && clock.nsecsElapsed() < slice_nanoseconds)
+        index = m_heights.next_estimate(ensure(index));
+    if (first < m_heights.size())
+        Q_EMIT update(QRectF(0, origin().y() + m_heights.top(first), unbounded, unbounded));
+    announce(old_total);
+    if (!is_complete())
+        m_slices.start();
+}
+
+// ---- Drawing and finding -------------------------------------------------------------
+
+void NoteLayout::draw_block(QPainter *painter, const PaintContext &context, const QTextBlock &block,
+                            const QPointF &at) const
+{
+    QTextLayout *layout = block.layout();
+    layout->setPosition(at);
+    const int position = block.position();
+    const int length = block.length();
+    QList<QTextLayout::FormatRange> selections;
+    for (const Selection &range : context.selections) {
+        const int start = range.cursor.selectionStart() - position;
+        const int end = range.cursor.selectionEnd() - position;
+        if (start < length && end > 0 && end > start) {
+            selections.append({start, end - start, range.format});
+        } else if (!range.cursor.hasSelection() && range.format.hasProperty(QTextFormat::FullWidthSelection)
+                   && block.contains(range.cursor.position())) {
+            // A full-width selection needs no selected text: its cursor names the line.
+            const QTextLine line = layout->lineForTextPosition(range.cursor.position() - position);
+            QTextLayout::FormatRange whole{line.textStart(), line.textLength(), range.format};
+            if (whole.start + whole.length == length - 1)
+                ++whole.length; // the line break too
+            selections.append(whole);
+        }
+    }
+    const QBrush background = block.blockFormat().background();
+    if (background.style() != Qt::NoBrush)
+        painter->fillRect(layout->boundingRect().translated(at), background);
+    layout->draw(painter, QPointF(), selections, context.clip.isValid() ? context.clip : QRectF());
+    const int cursor = context.cursorPosition;
+    const bool preedit = cursor < -1 && !layout->preeditAreaText().isEmpty();
+    if ((cursor >= position && cursor < position + length) || preedit) {
+        const int at_char = cursor < -1 ? layout->preeditAreaPosition() - (cursor + 2) : cursor - position;
+        layout->drawCursor(painter, QPointF(), at_char,
+                           property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1);
+    }
+}
+
+void NoteLayout::draw_table(QPainter *painter, const PaintContext &context, QTextTable *table, const QPointF &at) const
+{
+    const Table &geometry = table_geometry(table);
+    const QTextTableFormat format = table->format();
+    const qreal border = format.border();
+    const QRectF clip = context.clip;
+    // The first and the last slot are the table's marks, drawn as its borders.
+    for (std::size_t slot = 1; slot + 1 < geometry.block_at.size(); ++slot) {
+        const QTextBlock block = document()->findBlockByNumber(geometry.first_block + int(slot));
+        const QPointF place = at + geometry.block_at[slot];
+        if (clip.isValid()
+            && (place.y() > clip.bottom() || place.y() + block.layout()->boundingRect().height() < clip.top()))
+            continue;
+        draw_block(painter, context, block, place);
+    }
+    if (border <= 0)
+        return;
+    painter->save();
+    const QBrush brush = format.hasProperty(QTextFormat::FrameBorderBrush) ? format.borderBrush()
+                                                                           : context.palette.brush(QPalette::Mid);
+    const qreal right = geometry.column_x.back() + border;
+    const qreal bottom = geometry.height;
+    for (const qreal y : geometry.row_y)
+        painter->fillRect(QRectF(at.x(), at.y() + y, right, border), brush);
+    for (const qreal x : geometry.column_x)
+        painter->fillRect(QRectF(at.x() + x, at.y(), border, bottom), brush);
+    painter->restore();
+}
+
+void NoteLayout::draw(QPainter *painter, const PaintContext &context)
+{
+    if (m_width <= 0)
+        return;
+    const qreal old_total = m_heights.total();
+    const QPointF at = origin();
+    const qreal top = context.clip.isValid() ? context.clip.top() : 0;
+    const qreal bottom = context.clip.isValid() ? context.clip.bottom() : unbounded;
+    painter->save();
+    painter->setPen(context.palette.color(QPalette::Text));
+    int index = m_heights.at(top - at.y());
+    qreal y = at.y() + m_heights.top(index);
+    while (index < m_heights.size() && y <= bottom) {
+        const QTextBlock block = document()->findBlockByNumber(index);
+        const int next = ensure(index);
+        if (QTextTable *table = table_of(block)) {
+            const int head = first_table_block(table);
+            y = at.y() + m_heights.top(head);
+            draw_table(painter, context, table, QPointF(at.x(), y));
+            y += m_heights.height(head);
+        } else {
+            draw_block(painter, context, block, QPointF(at.x(), y));
+            y += m_heights.height(index);
+        }
+        index = next;
+    }
+    painter->restore();
+    if (m_heights.total() != old_total) {
+        // Not from inside a paint: the scroll bars follow on the next pass.
+        QMetaObject::invokeMethod(
+            this, [this, old_total] { announce(old_total); }, Qt::QueuedConnection);
+    }
+    if (!is_complete())
+        m_slices.start();
+}
+
+int NoteLayout::hit_block(const QTextBlock &block, const QPointF &at, const QPointF &point,
+                          Qt::HitTestAccuracy accuracy) const
+{
+    const QTextLayout *layout = block.layout();
+    if (layout->lineCount() == 0)
+        return accuracy == Qt::ExactHit ? -1 : block.position();
+    const QPointF local = point - at;
+    int number = 0;
+    while (number + 1 < layout->lineCount() && layout->lineAt(number + 1).y() <= local.y())
+        ++number;
+    const QTextLine line = layout->lineAt(number);
+    if (accuracy == Qt::ExactHit
+        && (local.y() < line.y() || local.y() > line.y() + line.height() || local.x() < line.x()
+            || local.x() > line.x() + line.naturalTextWidth()))
+        return -1;
+    return block.position() + line.xToCursor(local.x());
+}
+
+int NoteLayout::hitTest(const QPointF &point, Qt::HitTestAccuracy accuracy) const
+{
+    if (m_width <= 0 || m_heights.size() == 0)
+        return -1;
+    const QPointF at = origin();
+    const int index = m_heights.at(point.y() - at.y());
+    ensure(index);
+    const QTextBlock block = document()->findBlockByNumber(index);
+    QTextTable *table = table_of(block);
+    if (!table)
+        return hit_block(block, QPointF(at.x(), at.y() + m_heights.top(index)), point, accuracy);
+    const Table &geometry = table_geometry(table);
+    const QPointF corner(at.x(), at.y() + m_heights.top(geometry.first_block));
+    const QPointF local = point - corner;
+    const auto edge = [](const std::vector<qreal> &edges, qreal value) {
+        const auto found = std::upper_bound(edges.begin(), edges.end(), value);
+        return int(std::clamp<std::ptrdiff_t>(found - edges.begin() - 1, 0, std::ptrdiff_t(edges.size()) - 2));
+    };
+    const QTextTableCell cell = table->cellAt(edge(geometry.row_y, local.y()), edge(geometry.column_x, local.x()));
+    QTextBlock chosen;
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+        const QTextBlock candidate = it.currentBlock();
+        if (!candidate.isValid())
+            continue;
+        const std::size_t slot = std::size_t(candidate.blockNumber() - geometry.first_block);
+        if (!chosen.isValid() || (slot < geometry.block_at.size() && geometry.block_at[slot].y() <= local.y()))
+            chosen = candidate;
+    }
+    if (!chosen.isValid())
+        return -1;
+    const std::size_t slot = std::size_t(chosen.blockNumber() - geometry.first_block);
+    return hit_block(chosen, corner + geometry.block_at[slot], point, accuracy);
+}
+
+QRectF NoteLayout::blockBoundingRect(const QTextBlock &block) const
+{
+    if (!block.isValid() || m_width <= 0 || block.blockNumber() >= m_heights.size())
+        return QRectF();
+    const QPointF at = origin();
+    const int index = block.blockNumber();
+    const qreal old_total = m_heights.total();
+    ensure(index);
+    if (m_heights.total() != old_total)
+        QMetaObject::invokeMethod(
+            const_cast<NoteLayout *>(this), [this, old_total] { announce(old_total); }, Qt::QueuedConnection);
+    QRectF rect;
+    if (QTextTable *table = table_of(block)) {
+        const Table &geometry = table_geometry(table);
+        const std::size_t slot = std::size_t(index - geometry.first_block);
+        const QPointF corner(at.x(), at.y() + m_heights.top(geometry.first_block));
+        const QTextTableCell cell = table->cellAt(block.position());
+        const qreal border = table->format().border();
+        if (!cell.isValid()) {
+            // A table's mark: a line without height at its top or bottom.
+            const qreal y = index == geometry.first_block ? 0 : geometry.height;
+            rect = QRectF(corner + QPointF(0, y), QSizeF(geometry.column_x.back() + border, 0));
+        } else {
+            const qreal padding = table->format().cellPadding();
+            const std::size_t column = std::size_t(cell.column());
+            const qreal width = geometry.column_x[column + 1] - geometry.column_x[column] - border - 2 * padding;
+            rect = QRectF(corner + (slot < geometry.block_at.size() ? geometry.block_at[slot] : QPointF()),
+                          QSizeF(width, block.layout()->boundingRect().height()));
+        }
+    } else {
+        rect = QRectF(at.x(), at.y() + m_heights.top(index), m_width, m_heights.height(index));
+    }
+    block.layout()->setPosition(rect.topLeft());
+    return rect;
+}
+
+QRectF NoteLayout::frameBoundingRect(QTextFrame *frame) const
+{
+    if (auto *table = qobject_cast<QTextTable *>(frame)) {
+        const int head = first_table_block(table);
+        ensure(head);
+        const Table &geometry = table_geometry(table);
+        return QRectF(origin().x(), origin().y() + m_heights.top(head),
+                      geometry.column_x.back() + table->format().border(), geometry.height);
+    }
+    return QRectF(QPointF(0, 0), documentSize());
+}
