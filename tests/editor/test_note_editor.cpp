@@ -744,13 +744,17 @@ void TestNoteEditor::themeChangeKeepsTheView()
     editor.setPlainText(note);
     QScrollBar *bar = editor.verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    const int where = bar->value();
-    QVERIFY(where > 0);
+    QVERIFY(bar->value() > 0);
+    // The text at the view's top stays there.
+    const auto top_of_view = [&] { return editor.cursorForPosition(QPoint(0, 0)).position(); };
+    const int where = top_of_view();
 
     editor.apply_theme(QStringLiteral("Dark"));
-    QCOMPARE(bar->value(), where);
+    QCOMPARE(top_of_view(), where);
     editor.setReadOnly(true);
-    QCOMPARE(bar->value(), where);
+    QCOMPARE(top_of_view(), where);
+    QTest::qWait(100); // the lines above settle meanwhile
+    QCOMPARE(top_of_view(), where);
 }
 
 void TestNoteEditor::copyCodeBlock()

@@ -263,13 +263,16 @@ void TestNoteLayout::viewStaysOnItsText()
     QVERIFY(!moved.isEmpty());
     QCOMPARE(moved.last().at(0).toReal(), layout->blockBoundingRect(anchor).top() + offset);
 
-    // Lines added and removed above it: the view goes with its text.
+    // Lines added and removed above it: the view goes with its text (it is
+    // told once the text is half a pixel or more away).
+    const auto view_on_anchor
+        = [&] { return qAbs(moved.last().at(0).toReal() - (layout->blockBoundingRect(anchor).top() + offset)) < 0.5; };
     QTextCursor above(document->findBlockByNumber(10));
     above.insertText(QStringLiteral("una\ndos\ntres\n"));
-    QCOMPARE(moved.last().at(0).toReal(), layout->blockBoundingRect(anchor).top() + offset);
+    QVERIFY(view_on_anchor());
     above.setPosition(document->findBlockByNumber(20).position(), QTextCursor::KeepAnchor);
     above.removeSelectedText();
-    QCOMPARE(moved.last().at(0).toReal(), layout->blockBoundingRect(anchor).top() + offset);
+    QVERIFY(view_on_anchor());
 }
 
 QTEST_MAIN(TestNoteLayout)

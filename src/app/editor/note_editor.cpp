@@ -494,6 +494,8 @@ void NoteEditor::update_margins()
 void NoteEditor::resizeEvent(QResizeEvent *event)
 {
     QTextEdit::resizeEvent(event);
+    if (auto *layout = qobject_cast<NoteLayout *>(document()->documentLayout()))
+        layout->set_view_height(viewport()->height());
     update_margins();
     m_extra_selections_timer.start(); // other lines are on screen now
     update_copy_buttons_position();

@@ -17,9 +17,12 @@
 namespace {
 
 constexpr qint64 slice_nanoseconds = 8'000'000;
-// A change this small is laid out at once, so the cursor's place and the
-// repainted area are exact when Qt asks right after it.
-constexpr int eager_blocks = 64;
+// Changed lines this near the view are laid out at once, so the cursor's
+// place and the repainted area are exact when Qt asks right after a change.
+constexpr qreal eager_margin = 600;
+// The slices wait for the document to be quiet this long: a note arriving
+// in pieces, or typing, goes first.
+constexpr int quiet_ms = 40;
 constexpr qreal unbounded = 1e7;
 // Where a frame (a table) begins and ends in the document's text.
 constexpr char16_t frame_start_mark = 0xfdd0;
@@ -67,17 +70,26 @@ QTextTable *NoteLayout::table_of(const QTextBlock &block) const
 {
     if (!m_has_tables)
         return nullptr;
-    if (QTextTable *table = QTextCursor(block).currentTable())
-        return table;
-    // The lines that hold a table's opening and closing marks belong to it:
-    // Qt gives them no place of their own.
-    const QChar first = document()->characterAt(block.position());
-    if (first == QChar(frame_start_mark) || first == QChar(frame_end_mark)) {
-        QTextCursor inside(document());
-        inside.setPosition(first == QChar(frame_start_mark) ? block.position() + 1 : block.position() - 1);
-        return inside.currentTable();
+    // The tables' spans, marks included (the lines that hold a table's
+    // opening and closing marks belong to it: Qt gives them no place of
+    // their own), in document order; found by halving rather than with a
+    // cursor per line, which registers itself with the document.
+    if (m_table_spans_stale) {
+        m_table_spans.clear();
+        const QList<QTextFrame *> frames = document()->rootFrame()->childFrames();
+        for (QTextFrame *frame : frames) {
+            if (auto *table = qobject_cast<QTextTable *>(frame))
+                m_table_spans.push_back({table->firstPosition() - 1, table->lastPosition() + 1, table});
+        }
+        m_table_spans_stale = false;
     }
-    return nullptr;
+    const int position = block.position();
+    const auto after = std::upper_bound(m_table_spans.begin(), m_table_spans.end(), position,
+                                        [](int at, const TableSpan &span) { return at < span.first; });
+    if (after == m_table_spans.begin())
+        return nullptr;
+    const TableSpan &span = *std::prev(after);
+    return position <= span.last ? span.table : nullptr;
 }
 
 // Positions, never cursors: a cursor made on a frame asks the layout where
@@ -106,6 +118,7 @@ void NoteLayout::documentChanged(int from, int removed, int added)
     const qreal old_total = m_heights.total();
     const QPointF at = origin();
     m_has_tables = !doc->rootFrame()->childFrames().isEmpty();
+    m_table_spans_stale = true;
     const qreal width = text_width();
     if (width != m_width) {
         // The old heights are the best guesses until each block is laid out
@@ -166,12 +179,16 @@ void NoteLayout::documentChanged(int from, int removed, int added)
             m_heights.invalidate(head, 1);
         }
     }
-    if (m_width > 0 && new_blocks <= eager_blocks) {
-        for (int index = f; index <= last.blockNumber();)
+    if (m_width > 0) {
+        // What changed near the view now; the rest when the slices come.
+        const int from_index = std::max(f, m_heights.at(m_view_y - at.y() - eager_margin));
+        const int to_index
+            = std::min(last.blockNumber(), m_heights.at(m_view_y + m_view_height - at.y() + eager_margin));
+        for (int index = from_index; index <= to_index;)
             index = ensure(index);
     }
     if (m_width > 0 && !is_complete())
-        m_slices.start();
+        m_slices.start(quiet_ms);
     Q_EMIT update(QRectF(0, at.y() + m_heights.top(f), unbounded, unbounded));
     announce(old_total);
 }
@@ -251,43 +268,44 @@ const NoteLayout::Table &NoteLayout::lay_out_table(QTextTable *table) const
 
     // Each column gets what its text needs, its longest word at least; the
     // room left is shared by what the columns would take unwrapped.
-    std::vector<qreal> least(std::size_t(columns), 0);
-    std::vector<qreal> most(std::size_t(columns), 0);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            for (const QTextBlock &block : cell_blocks(table->cellAt(row, column))) {
-                // Unwrapped, then a word per line: the widest line of each.
-                QTextLayout *layout = block.layout();
-                const auto widest = [&](qreal width, QTextOption::WrapMode wrap) {
-                    lay_out_block(block, width, wrap);
-                    qreal natural = 0;
-                    for (int i = 0; i < layout->lineCount(); ++i)
-                        natural = std::max(natural, layout->lineAt(i).naturalTextWidth());
-                    return natural;
-                };
-                most[std::size_t(column)]
-                    = std::max(most[std::size_t(column)], widest(unbounded, QTextOption::WordWrap));
-                least[std::size_t(column)] = std::max(least[std::size_t(column)], widest(0, QTextOption::WordWrap));
+    const auto widest = [&](const QTextBlock &block, qreal width) {
+        lay_out_block(block, width, QTextOption::WordWrap);
+        const QTextLayout *layout = block.layout();
+        qreal natural = 0;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            natural = std::max(natural, layout->lineAt(i).naturalTextWidth());
+        return natural;
+    };
+    // Unwrapped, or a word per line.
+    const auto column_needs = [&](qreal width) {
+        std::vector<qreal> needs(std::size_t(columns), 0);
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                for (const QTextBlock &block : cell_blocks(table->cellAt(row, column)))
+                    needs[std::size_t(column)] = std::max(needs[std::size_t(column)], widest(block, width));
             }
         }
-    }
+        return needs;
+    };
+    const std::vector<qreal> most = column_needs(unbounded);
     const qreal room = std::max<qreal>(columns, m_width - (columns + 1) * border - columns * 2 * padding);
-    qreal sum_least = 0;
     qreal sum_most = 0;
-    for (int column = 0; column < columns; ++column) {
-        sum_least += least[std::size_t(column)];
-        sum_most += most[std::size_t(column)];
-    }
+    for (const qreal need : most)
+        sum_most += need;
     std::vector<qreal> widths(std::size_t(columns), room / std::max(1, columns));
     if (sum_most > 0 && sum_most <= room) {
         for (std::size_t c = 0; c < widths.size(); ++c)
             widths[c] = most[c] * room / sum_most;
-    } else if (sum_least >= room && sum_least > 0) {
-        for (std::size_t c = 0; c < widths.size(); ++c)
-            widths[c] = least[c] * room / sum_least;
-    } else if (sum_most > sum_least) {
-        for (std::size_t c = 0; c < widths.size(); ++c)
-            widths[c] = least[c] + (room - sum_least) * (most[c] - least[c]) / (sum_most - sum_least);
+    } else if (sum_most > 0) {
+        const std::vector<qreal> least = column_needs(0);
+        qreal sum_least = 0;
+        for (const qreal need : least)
+            sum_least += need;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            widths[c] = sum_least >= room
+                ? least[c] * room / sum_least
+                : least[c] + (room - sum_least) * (most[c] - least[c]) / (sum_most - sum_least);
+        }
     }
 
     geometry.first_block = first_table_block(table);
@@ -332,6 +350,11 @@ void NoteLayout::complete()
     announce(old_total);
 }
 
+void NoteLayout::set_view_height(qreal height)
+{
+    m_view_height = height;
+}
+
 void NoteLayout::set_view_top(qreal y)
 {
     m_view_y = y;
@@ -371,7 +394,7 @@ void NoteLayout::run_slice()
         Q_EMIT update(QRectF(0, origin().y() + m_heights.top(first), unbounded, unbounded));
     announce(old_total);
     if (!is_complete())
-        m_slices.start();
+        m_slices.start(0);
 }
 
 // ---- Drawing and finding -------------------------------------------------------------
@@ -473,8 +496,8 @@ void NoteLayout::draw(QPainter *painter, const PaintContext &context)
         QMetaObject::invokeMethod(
             this, [this, old_total] { announce(old_total); }, Qt::QueuedConnection);
     }
-    if (!is_complete())
-        m_slices.start();
+    if (!is_complete() && !m_slices.isActive())
+        m_slices.start(quiet_ms);
 }
 
 int NoteLayout::hit_block(const QTextBlock &block, const QPointF &at, const QPointF &point,

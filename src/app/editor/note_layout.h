@@ -52,6 +52,9 @@ public:
     // height (laid out for the first time, or at a new width), the layout
     // says where that text went (view_top_moved), so the view stays on it.
     void set_view_top(qreal y);
+    // The view's height: changed lines within it (and a margin) are laid
+    // out as they change, the rest later.
+    void set_view_height(qreal height);
 
 Q_SIGNALS:
     void view_top_moved(qreal y);
@@ -90,7 +93,16 @@ private:
     int first_table_block(QTextTable *table) const;
     int last_table_block(QTextTable *table) const;
 
+    struct TableSpan
+    {
+        int first = 0; // the opening mark's position
+        int last = 0; // the closing mark's
+        QTextTable *table = nullptr;
+    };
+
     mutable BlockHeights m_heights;
+    mutable std::vector<TableSpan> m_table_spans;
+    mutable bool m_table_spans_stale = true;
     mutable std::unordered_map<const QTextTable *, Table> m_tables;
     bool m_has_tables = false;
     qreal m_width = -1;
@@ -99,6 +111,7 @@ private:
     int m_anchor_block = 0;
     qreal m_anchor_offset = 0;
     mutable qreal m_view_y = 0; // where the view was last said to be
+    qreal m_view_height = 1e7; // all of it, until told
     mutable bool m_announcing = false;
     QObject *m_image_handler = nullptr;
 };
