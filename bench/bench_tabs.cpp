@@ -6,10 +6,12 @@
 //
 // Usage: bench_tabs [megabytes]
 
+#include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
 #include "tabs/editor_area.h"
 #include "tabs/tabbed_editor_area.h"
+#include "window/warmup_worker.h"
 #include "workspace/workspace.h"
 
 #include "bench_event_timing.h"
@@ -158,8 +160,13 @@ int main(int argc, char *argv[])
     TabbedEditorArea tabs(workspace);
     show_and_wait(tabs);
     EditorArea &first = *tabs.get_current_editor();
-    // The window opens its first note behind the splash: fonts, the lexer and
-    // the styles are warm before any note is chosen. The same here.
+    // The window opens its first note behind the splash: fonts, the lexer,
+    // the picture readers and the styles are warm before any note is
+    // chosen. The same here: the splash's warm-up, then a first note.
+    WarmupWorker warmup;
+    warmup.start();
+    warmup.wait();
+    MarkdownLineStyler::start_warming_lexers();
     load_in_pane(first, [&] { first.load_note(QStringLiteral("calentar.md"), false, QStringLiteral("calentar")); });
     const Load mine
         = load_in_pane(first, [&] { first.load_note(QStringLiteral("largo.md"), false, QStringLiteral("largo")); });

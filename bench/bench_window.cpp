@@ -107,8 +107,11 @@ int main(int argc, char *argv[])
     search_box->clear();
     QTest::qWait(400);
 
-    // Three tabs of 1 MB notes, each scrolled somewhere of its own.
+    // Three tabs of 1 MB notes, each scrolled somewhere of its own. What
+    // must stay is the line of the note at the top of each view (the scroll
+    // bar's value may change as the lines above it settle).
     TabbedEditorArea *tabs = window.tabbed_editor();
+    const auto top_of_view = [&] { return tabs->text_editor()->cursorForPosition(QPoint(0, 0)).blockNumber(); };
     std::vector<int> scrolls;
     for (int i = 1; i <= 3; ++i) {
         tabs->open_note_in_new_tab(QStringLiteral("largo%1.md").arg(i));
@@ -116,7 +119,7 @@ int main(int argc, char *argv[])
         QScrollBar *bar = tabs->text_editor()->verticalScrollBar();
         bar->setValue(bar->maximum() * i / 4);
         QCoreApplication::processEvents();
-        scrolls.push_back(bar->value());
+        scrolls.push_back(top_of_view());
     }
     const int first_long_tab = tabs->tab_widget()->count() - 3;
 
@@ -142,9 +145,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 3; ++i) {
         tabs->tab_widget()->setCurrentIndex(first_long_tab + i);
         QCoreApplication::processEvents();
-        const int now = tabs->text_editor()->verticalScrollBar()->value();
+        const int now = top_of_view();
         if (now != scrolls.at(std::size_t(i)))
-            std::printf("  tab %d: scrolled to %d before, %d after\n", i + 1, scrolls.at(std::size_t(i)), now);
+            std::printf("  tab %d: line %d at the top before, %d after\n", i + 1, scrolls.at(std::size_t(i)), now);
         kept = kept && now == scrolls.at(std::size_t(i));
     }
 

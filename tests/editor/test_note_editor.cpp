@@ -250,6 +250,7 @@ private Q_SLOTS:
     void copyButtons();
     void codeBackgrounds();
     void themeChangeKeepsTheView();
+    void viewStaysWhileTheLayoutSettles();
     void copyCodeBlock();
     void outlineAndHeaderLinks();
     void layoutAfterNewWidthSurvivesChanges_data();
@@ -754,6 +755,34 @@ void TestNoteEditor::themeChangeKeepsTheView()
     editor.setReadOnly(true);
     QCOMPARE(top_of_view(), where);
     QTest::qWait(100); // the lines above settle meanwhile
+    QCOMPARE(top_of_view(), where);
+}
+
+void TestNoteEditor::viewStaysWhileTheLayoutSettles()
+{
+    // Scrolled far down as soon as a long note is in, before the lines
+    // above the view have their real heights: as they get them, the text at
+    // the top of the view stays there.
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    QVERIFY(shown(editor, 600, 400));
+    QString note;
+    for (int i = 0; i < 6000; ++i) {
+        note += QStringLiteral("## Título %1\n\nUn párrafo con **negrita**, `código` y palabras que llenan más de una "
+                               "línea de la columna del editor, %1.\n\n")
+                    .arg(i);
+    }
+    editor.setPlainText(note);
+    auto *layout = qobject_cast<NoteLayout *>(editor.document()->documentLayout());
+    QVERIFY(!layout->is_complete());
+    QScrollBar *bar = editor.verticalScrollBar();
+    bar->setValue(bar->maximum() * 3 / 4);
+    QCoreApplication::processEvents();
+    const auto top_of_view = [&] { return editor.cursorForPosition(QPoint(0, 0)).position(); };
+    const int where = top_of_view();
+    QTRY_VERIFY_WITH_TIMEOUT(layout->is_complete(), 30000);
+    QCoreApplication::processEvents();
     QCOMPARE(top_of_view(), where);
 }
 

@@ -17,14 +17,17 @@ namespace {
 
 constexpr qreal width = 320;
 
-// A document laid out by NoteLayout, as the editor sets it up.
-std::unique_ptr<QTextDocument> our_document(const QString &text)
+// A document laid out by NoteLayout, as the editor sets it up; by default
+// the whole document is in view.
+std::unique_ptr<QTextDocument> our_document(const QString &text, qreal view_height = 1e7)
 {
     auto document = std::make_unique<QTextDocument>();
     document->setDocumentMargin(0);
-    document->setDocumentLayout(new NoteLayout(document.get()));
-    document->setPlainText(text);
+    auto *layout = new NoteLayout(document.get());
+    layout->set_view_height(view_height);
+    document->setDocumentLayout(layout);
     document->setTextWidth(width);
+    document->setPlainText(text);
     return document;
 }
 
@@ -236,7 +239,7 @@ void TestNoteLayout::laysOutWhatIsLookedAtFirst()
     // A long new text: a screen's worth is laid out when drawn, the rest by
     // slices while the event loop runs, and then the note is as tall as
     // Qt's layout makes it.
-    auto document = our_document(wrapped_text(3000));
+    auto document = our_document(wrapped_text(3000), 600);
     NoteLayout *layout = layout_of(*document);
     QVERIFY(!layout->is_complete());
     paint(*document, QRectF(0, 0, width, 600));

@@ -182,9 +182,18 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     // NoteLayout); the view stays on its text as blocks above it settle.
     auto *layout = new NoteLayout(document());
     document()->setDocumentLayout(layout);
-    connect(layout, &NoteLayout::view_top_moved, this, [this](qreal y) { verticalScrollBar()->setValue(qRound(y)); });
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, layout,
-            [layout](int value) { layout->set_view_top(value); });
+    // The layout keeps the view's place to a fraction of a pixel; the scroll
+    // bar's whole pixels are not fed back to it, or each settling step would
+    // round the place off a little more.
+    connect(layout, &NoteLayout::view_top_moved, this, [this](qreal y) {
+        m_following_layout = true;
+        verticalScrollBar()->setValue(qRound(y));
+        m_following_layout = false;
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, layout, [this, layout](int value) {
+        if (!m_following_layout)
+            layout->set_view_top(value);
+    });
     document()->setUndoRedoEnabled(true);
     document()->setModified(false);
     m_active_line = QTextCursor(document());
@@ -233,6 +242,9 @@ NoteEditor::~NoteEditor()
 void NoteEditor::set_loading_state(bool loading)
 {
     is_loading = loading;
+    // The note's first screen goes before the idle layout of what is shown now.
+    if (auto *layout = qobject_cast<NoteLayout *>(document()->documentLayout()); layout && loading)
+        layout->hold_slices();
 }
 
 void NoteEditor::setReadOnly(bool read_only)
@@ -241,7 +253,8 @@ void NoteEditor::setReadOnly(bool read_only)
         return;
     QTextEdit::setReadOnly(read_only);
     // Which markers are hidden depends on the mode.
-    keep_view([this] { m_highlighter->rehighlight_document(); });
+    // The layout keeps the view on its text (see NoteLayout::set_view_top).
+    m_highlighter->rehighlight_document();
     Q_EMIT read_only_changed(read_only);
 }
 
@@ -265,29 +278,6 @@ void NoteEditor::recolor_next_slice()
     }
     m_recolor_cursor.setPosition(next.position());
     m_recolor_timer.start();
-}
-
-void NoteEditor::keep_view(const std::function<void()> &change)
-{
-    // Re-styling a whole note parks the layout, which throws a long note's
-    // view to the top, and the layout then comes back a piece at a time. The
-    // reader stays on the same text: the line at the top of the view is laid
-    // out again (and all before it), and the view goes back to it.
-    const QTextCursor first_visible = cursorForPosition(QPoint(0, 0));
-    const int anchor = first_visible.position();
-    QAbstractTextDocumentLayout *layout = document()->documentLayout();
-    const qreal offset = verticalScrollBar()->value() - layout->blockBoundingRect(first_visible.block()).top();
-    change();
-    const QTextBlock block = document()->findBlock(anchor);
-    if (!block.isValid())
-        return;
-    const qreal top = layout->blockBoundingRect(block).top();
-    // The layout is done down to the anchor, but the scroll bar learns the
-    // new height only later: until then it would clamp the view near the top.
-    const int needed = qCeil(layout->documentSize().height()) - viewport()->height();
-    if (verticalScrollBar()->maximum() < needed)
-        verticalScrollBar()->setRange(0, needed);
-    verticalScrollBar()->setValue(qRound(top + offset));
 }
 
 // ---- Changes of the user's -----------------------------------------------------
@@ -414,40 +404,38 @@ void NoteEditor::insert_code_block(const QString &language)
 void NoteEditor::apply_theme(const QString &theme, const std::optional<QString> &editor_bg,
                              const std::optional<QString> &text_color, const std::optional<QString> &global_bg)
 {
-    keep_view([&] {
-        const bool new_look = theme != current_theme;
-        current_theme = theme;
-        if (new_look) {
-            m_highlighter->set_theme(theme);
-            m_recoloring = true;
-            m_recolor_cursor = QTextCursor(document());
-            recolor_visible();
-            m_recolor_timer.start();
-        }
-        if (editor_bg)
-            current_editor_bg = editor_bg;
-        if (text_color)
-            current_text_color = text_color;
-        if (global_bg)
-            current_global_bg = global_bg;
-        setStyleSheet(ThemeManager::get_editor_style(theme, current_editor_bg.value_or(QString()),
-                                                     current_text_color.value_or(QString()),
-                                                     current_global_bg.value_or(QString())));
-        code_bg_color = ThemeManager::get_code_bg_color(theme);
-        m_rule_color
-            = QColor(ThemeManager::syntax_color(ThemeManager::get_syntax_colors(theme), QStringLiteral("comment")));
-        QFont editor_font = font();
-        editor_font.setPointSize(current_font_size);
-        setFont(editor_font);
-        // Changing the root frame is an edit of the document (an undo step, the
-        // modified flag): only when it is not as wanted already.
-        QTextFrameFormat root = document()->rootFrame()->frameFormat();
-        if (root.margin() != 0) {
-            root.setMargin(0);
-            document()->rootFrame()->setFrameFormat(root);
-        }
-        update_extra_selections();
-    });
+    const bool new_look = theme != current_theme;
+    current_theme = theme;
+    if (new_look) {
+        m_highlighter->set_theme(theme);
+        m_recoloring = true;
+        m_recolor_cursor = QTextCursor(document());
+        recolor_visible();
+        m_recolor_timer.start();
+    }
+    if (editor_bg)
+        current_editor_bg = editor_bg;
+    if (text_color)
+        current_text_color = text_color;
+    if (global_bg)
+        current_global_bg = global_bg;
+    setStyleSheet(ThemeManager::get_editor_style(theme, current_editor_bg.value_or(QString()),
+                                                 current_text_color.value_or(QString()),
+                                                 current_global_bg.value_or(QString())));
+    code_bg_color = ThemeManager::get_code_bg_color(theme);
+    m_rule_color
+        = QColor(ThemeManager::syntax_color(ThemeManager::get_syntax_colors(theme), QStringLiteral("comment")));
+    QFont editor_font = font();
+    editor_font.setPointSize(current_font_size);
+    setFont(editor_font);
+    // Changing the root frame is an edit of the document (an undo step, the
+    // modified flag): only when it is not as wanted already.
+    QTextFrameFormat root = document()->rootFrame()->frameFormat();
+    if (root.margin() != 0) {
+        root.setMargin(0);
+        document()->rootFrame()->setFrameFormat(root);
+    }
+    update_extra_selections();
 }
 
 void NoteEditor::textZoomIn()

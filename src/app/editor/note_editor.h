@@ -168,9 +168,6 @@ private:
     bool handle_rule_line(QKeyEvent *event);
     void recolor_visible();
     void recolor_next_slice();
-    // Runs a change that re-styles or relayouts the note with the same text
-    // left at the top of the view.
-    void keep_view(const std::function<void()> &change);
     void insert_pasted_image(const QImage &image);
     // Converted rich text, with its pictures and tables rendered.
     void insert_pasted_markdown(const QString &markdown);
@@ -196,6 +193,7 @@ private:
     QTimer m_recolor_timer;
     QTextCursor m_recolor_cursor;
     bool m_recoloring = false;
+    bool m_following_layout = false; // the view moves where the layout says
     CodeCopyButtons *m_copy_buttons = nullptr;
     QColor m_code_bg_applied;
     QColor m_rule_color;

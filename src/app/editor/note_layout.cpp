@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr qint64 slice_nanoseconds = 8'000'000;
+// Short, so a key or a note's first screen waits for one at most briefly.
+constexpr qint64 slice_nanoseconds = 4'000'000;
 // Changed lines this near the view are laid out at once, so the cursor's
 // place and the repainted area are exact when Qt asks right after a change.
 constexpr qreal eager_margin = 600;
@@ -140,7 +141,7 @@ void NoteLayout::documentChanged(int from, int removed, int added)
     Q_UNUSED(removed);
 
     // The anchor follows its text.
-    const qreal view_y = at.y() + m_heights.top(std::min(m_anchor_block, m_heights.size())) + m_anchor_offset;
+    const qreal view_y = anchor_y();
     if (old_blocks < 0 || f + old_blocks > m_heights.size()) {
         // Never expected; start over rather than index past the end.
         m_heights.splice(0, m_heights.size(), count, 0);
@@ -149,6 +150,7 @@ void NoteLayout::documentChanged(int from, int removed, int added)
         m_tables.clear();
         m_anchor_block = 0;
         m_anchor_offset = 0;
+        m_anchor_char = -1;
     } else if (old_blocks == new_blocks) {
         m_heights.invalidate(f, new_blocks);
     } else {
@@ -161,6 +163,7 @@ void NoteLayout::documentChanged(int from, int removed, int added)
         } else if (m_anchor_block >= f) {
             m_anchor_block = f;
             m_anchor_offset = view_y - at.y() - m_heights.top(f);
+            m_anchor_char = -1;
         }
     }
     // A change inside a table lays the whole table out again.
@@ -350,6 +353,12 @@ void NoteLayout::complete()
     announce(old_total);
 }
 
+void NoteLayout::hold_slices()
+{
+    if (m_slices.isActive())
+        m_slices.start(quiet_ms);
+}
+
 void NoteLayout::set_view_height(qreal height)
 {
     m_view_height = height;
@@ -358,9 +367,45 @@ void NoteLayout::set_view_height(qreal height)
 void NoteLayout::set_view_top(qreal y)
 {
     m_view_y = y;
+    place_anchor(y);
+}
+
+void NoteLayout::place_anchor(qreal y) const
+{
     const qreal local = y - origin().y();
     m_anchor_block = m_heights.at(local);
     m_anchor_offset = local - m_heights.top(m_anchor_block);
+    // Inside a laid-out line: that line is the anchor, so a new layout of
+    // the block itself (new fonts, a new width) keeps the same words on top.
+    m_anchor_char = -1;
+    const QTextBlock block = document()->findBlockByNumber(m_anchor_block);
+    if (block.isValid() && m_heights.measured(m_anchor_block) && !table_of(block)) {
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (line.y() + line.height() > m_anchor_offset || i + 1 == layout->lineCount()) {
+                m_anchor_char = line.textStart();
+                m_anchor_line_offset = m_anchor_offset - line.y();
+                break;
+            }
+        }
+    }
+}
+
+qreal NoteLayout::anchor_y() const
+{
+    const int index = std::min(m_anchor_block, m_heights.size());
+    const qreal top = origin().y() + m_heights.top(index);
+    if (m_anchor_char >= 0 && index < m_heights.size() && m_heights.measured(index)) {
+        const QTextBlock block = document()->findBlockByNumber(index);
+        const QTextLayout *layout = block.layout();
+        if (layout->lineCount() > 0 && !table_of(block)) {
+            const QTextLine line = layout->lineForTextPosition(std::min(m_anchor_char, block.length() - 1));
+            if (line.isValid())
+                return top + line.y() + m_anchor_line_offset;
+        }
+    }
+    return top + m_anchor_offset;
 }
 
 void NoteLayout::announce(qreal old_total) const
@@ -369,7 +414,11 @@ void NoteLayout::announce(qreal old_total) const
         return;
     m_announcing = true;
     auto *self = const_cast<NoteLayout *>(this);
-    const qreal view_y = origin().y() + m_heights.top(std::min(m_anchor_block, m_heights.size())) + m_anchor_offset;
+    const qreal view_y = anchor_y();
+    // An anchor placed while its line had only an estimate is pinned to
+    // the line that holds its place now that it is laid out.
+    if (m_anchor_char < 0)
+        place_anchor(view_y);
     if (m_heights.total() != old_total)
         Q_EMIT self->documentSizeChanged(documentSize());
     if (std::abs(view_y - m_view_y) >= 0.5) {

@@ -55,6 +55,8 @@ public:
     // The view's height: changed lines within it (and a margin) are laid
     // out as they change, the rest later.
     void set_view_height(qreal height);
+    // The idle slices wait for the document to be quiet again, as after a change.
+    void hold_slices();
 
 Q_SIGNALS:
     void view_top_moved(qreal y);
@@ -90,6 +92,10 @@ private:
     void run_slice();
     // After heights changed: the new size, the view's anchor.
     void announce(qreal old_total) const;
+    // Where the view's top belongs now.
+    qreal anchor_y() const;
+    // The block and line at document height `y` become the view's anchor.
+    void place_anchor(qreal y) const;
     int first_table_block(QTextTable *table) const;
     int last_table_block(QTextTable *table) const;
 
@@ -108,8 +114,10 @@ private:
     qreal m_width = -1;
     QTimer m_slices;
     // The block at the view's top and how far into it the view starts.
-    int m_anchor_block = 0;
-    qreal m_anchor_offset = 0;
+    mutable int m_anchor_block = 0;
+    mutable qreal m_anchor_offset = 0;
+    mutable int m_anchor_char = -1; // the first character of the line at the view's top, in its block
+    mutable qreal m_anchor_line_offset = 0; // how far into that line
     mutable qreal m_view_y = 0; // where the view was last said to be
     qreal m_view_height = 1e7; // all of it, until told
     mutable bool m_announcing = false;
