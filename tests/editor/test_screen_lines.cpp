@@ -64,7 +64,9 @@ void TestScreenLines::blockAtLaysNothingOut()
     // A long note not laid out yet: asking where its lines are lays none
     // of them out (a paint asks at every frame).
     QTextDocument document;
-    document.setDocumentLayout(new NoteLayout(&document));
+    auto *layout = new NoteLayout(&document);
+    layout->set_view_height(600);
+    document.setDocumentLayout(layout);
     document.setPlainText(note_text(3000));
     document.setTextWidth(400);
     const auto laid_out = [&] {
