@@ -1,11 +1,10 @@
-// A measured prototype of the other engine Qt offers for long notes: the
-// line-based block layout of QPlainTextEdit (QPlainTextDocumentLayout), which
-// lays out only the blocks a change touches and scrolls by line, next to the
-// editor (QTextEdit's QTextDocumentLayout, which moves every later block on
-// each change) and a plain QTextEdit, all holding the same generated note in
-// the same run. The prototype carries the editor's own highlighter, so the
-// formats per line are the same; tables and pictures stay as their Markdown
-// text, which is what the prototype leaves out.
+// The editor's engine next to the two Qt offers, each holding the same
+// generated note in the same run: the editor (NoteLayout, laying out only
+// what a change touches or the view shows), the line-based block layout of
+// QPlainTextEdit with the editor's own highlighter (the engine line editors
+// use; its formats per line are the editor's, tables and pictures stay
+// text), and a plain QTextEdit (QTextDocumentLayout, which moves every
+// later block at each change). Made to choose the engine; kept to watch it.
 //
 // Usage: bench_engine [megabytes] [keystrokes]
 

@@ -502,8 +502,11 @@ void NoteLayout::draw_table(QPainter *painter, const PaintContext &context, QTex
     if (border <= 0)
         return;
     painter->save();
-    const QBrush brush = format.hasProperty(QTextFormat::FrameBorderBrush) ? format.borderBrush()
-                                                                           : context.palette.brush(QPalette::Mid);
+    // Unless the table says otherwise, the text's colour, softened: legible
+    // on every theme's background.
+    QColor line = context.palette.color(QPalette::Text);
+    line.setAlphaF(0.55);
+    const QBrush brush = format.hasProperty(QTextFormat::FrameBorderBrush) ? format.borderBrush() : QBrush(line);
     const qreal right = geometry.column_x.back() + border;
     const qreal bottom = geometry.height;
     for (const qreal y : geometry.row_y)
