@@ -11,6 +11,8 @@ class TestContentSearch : public QObject
 private Q_SLOTS:
     void sameResultsOnAnyNumberOfThreads_data();
     void sameResultsOnAnyNumberOfThreads();
+    void forgivesCaseAndAccents_data();
+    void forgivesCaseAndAccents();
 };
 
 namespace {
@@ -64,6 +66,39 @@ void TestContentSearch::sameResultsOnAnyNumberOfThreads()
             QCOMPARE(found, expected);
         }
     }
+}
+
+// clang-format off
+void TestContentSearch::forgivesCaseAndAccents_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected"); // "path snippet", by path
+
+    QTest::newRow("nominal: no accent finds every spelling")
+        << "jardin" << QStringList{"a.md ...l JARDÍN d...", "b.md ...n jardin s...", QString::fromUtf8("d.md ...i jardi\xcc\x81n d...")};
+    QTest::newRow("nominal: an accent in the query too")
+        << "JARDÍN" << QStringList{"a.md ...l JARDÍN d...", "b.md ...n jardin s...", QString::fromUtf8("d.md ...i jardi\xcc\x81n d...")};
+    QTest::newRow("nominal: ñ is not n") << "ano" << QStringList{};
+    QTest::newRow("nominal: ñ finds ñ, either spelling")
+        << "AÑO" << QStringList{"c.md ...l año p...", QString::fromUtf8("e.md ...l an\xcc\x83o p...")};
+}
+// clang-format on
+
+void TestContentSearch::forgivesCaseAndAccents()
+{
+    // The snippet shows the note as written, the match whole (a decomposed
+    // accent included) with the same context either side.
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    VaultFixture fx;
+    fx.add(QStringLiteral("a.md"), "El JARD\xc3\x8dN de casa");
+    fx.add(QStringLiteral("b.md"), "Un jardin sin acentos");
+    fx.add(QStringLiteral("c.md"), "El a\xc3\xb1o pasado");
+    fx.add(QStringLiteral("d.md"), "Mi jardi\xcc\x81n del norte");
+    fx.add(QStringLiteral("e.md"), "El an\xcc\x83o pasado");
+    QStringList found = describe(ContentSearch(fx.root(), query, 50, 2).run(1));
+    found.sort();
+    QCOMPARE(found, expected);
 }
 
 QTEST_GUILESS_MAIN(TestContentSearch)

@@ -1,56 +1,38 @@
 #include "storage/search_prefilter.h"
+#include "storage/text_codec.h"
+#include "storage/text_fold.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
-
-#include <algorithm>
 
 class TestSearchPrefilter : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void exceptionsAreComplete();
     void mayMatch_data();
     void mayMatch();
+    void neverRulesOutAMatch();
 };
-
-void TestSearchPrefilter::exceptionsAreComplete()
-{
-    // The filter is only sound if it knows every non-ASCII character whose
-    // lower-case form holds an ASCII character. Ask Qt about all of them.
-    const auto &known = SearchPrefilter::ascii_lowering_exceptions();
-    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
-        if (c >= 0xD800 && c <= 0xDFFF)
-            continue;
-        const QString lowered = QString::fromUcs4(&c, 1).toLower();
-        for (const QChar ch : lowered) {
-            if (ch.unicode() >= 0x80)
-                continue;
-            const bool listed = std::any_of(known.begin(), known.end(), [&](const auto &exception) {
-                return exception.code_point == c && exception.ascii == char(ch.unicode());
-            });
-            QVERIFY2(
-                listed,
-                qPrintable(
-                    QStringLiteral("U+%1 lower-cases to ASCII '%2'").arg(uint(c), 4, 16, QLatin1Char('0')).arg(ch)));
-        }
-    }
-}
 
 // clang-format off
 void TestSearchPrefilter::mayMatch_data()
 {
-    QTest::addColumn<QString>("lowered_query");
+    QTest::addColumn<QString>("query");
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<bool>("may_match");
 
     QTest::newRow("nominal: ASCII case fold") << "clave" << QByteArray("la CLAVE") << true;
     QTest::newRow("nominal: absent") << "clave" << QByteArray("nada") << false;
-    QTest::newRow("nominal: longest ASCII run of a mixed query") << "árbol viejo" << QByteArray("ARBOL") << false;
-    QTest::newRow("nominal: run found") << "árbol viejo" << QByteArray("x rbol viejo") << true;
-    QTest::newRow("nominal: query without ASCII checks everything") << "ñú" << QByteArray("nada") << true;
+    QTest::newRow("nominal: accents in the note") << "jardin" << QByteArray("el JARD\xc3\x8dN") << true;
+    QTest::newRow("nominal: accents in the query") << "jardín" << QByteArray("el jardin") << true;
+    QTest::newRow("nominal: decomposed accents") << "jardin" << QByteArray("jardi\xcc\x81n") << true;
+    QTest::newRow("nominal: ñ is not n") << "ano" << QByteArray("a\xc3\xb1o") << false;
+    QTest::newRow("nominal: ß as ss") << "strasse" << QByteArray("Stra\xc3\x9f" "e") << true;
+    QTest::newRow("nominal: longest ASCII run of a mixed query") << "ñandú viejo" << QByteArray("NANDU") << false;
+    QTest::newRow("nominal: run found") << "ñandú viejo" << QByteArray("x andu viejo") << true;
+    QTest::newRow("nominal: query without ASCII checks everything") << "ññ" << QByteArray("nada") << true;
     QTest::newRow("nominal: empty query checks everything") << "" << QByteArray("nada") << true;
-    QTest::newRow("robustness: Kelvin sign") << "km" << QByteArray("\xe2\x84\xaam") << true;
     QTest::newRow("robustness: dotted capital I") << "iglesia" << QByteArray("\xc4\xb0GLESIA") << true;
     QTest::newRow("robustness: ill-formed bytes may join a match") << "clave" << QByteArray("cl\xff" "ave") << true;
     QTest::newRow("robustness: CR inside a query is not searched raw") << "a\nb" << QByteArray("a\r\nb") << true;
@@ -59,11 +41,67 @@ void TestSearchPrefilter::mayMatch_data()
 
 void TestSearchPrefilter::mayMatch()
 {
-    QFETCH(QString, lowered_query);
+    QFETCH(QString, query);
     QFETCH(QByteArray, raw);
     QFETCH(bool, may_match);
-    const SearchPrefilter filter(lowered_query);
+    const SearchPrefilter filter(TextFold::fold(query));
     QCOMPARE(filter.may_match(std::string_view(raw.constData(), std::size_t(raw.size()))), may_match);
+}
+
+void TestSearchPrefilter::neverRulesOutAMatch()
+{
+    // Random notes from a pool of the spellings that fold (cases, accents
+    // precomposed and combining, ñ both ways, ß, İ, line breaks, bytes that
+    // are not UTF-8) and queries cut from their folded text, or from
+    // another note's: whenever the exact search would match, so does the
+    // filter.
+    const QList<QByteArray> pool = {"a",
+                                    "N",
+                                    "n",
+                                    "o",
+                                    "s",
+                                    "S",
+                                    " ",
+                                    "\xc3\xa1",
+                                    "\xc3\x81",
+                                    "\xcc\x81",
+                                    "\xc3\xb1",
+                                    "\xc3\x91",
+                                    "\xcc\x83",
+                                    "\xc3\x9f",
+                                    "\xc4\xb0",
+                                    "i",
+                                    "\r\n",
+                                    "\n",
+                                    "\xe1\xbb\x87",
+                                    "e",
+                                    "\xf0\x9f\x98\x80",
+                                    "\xff"};
+    QRandomGenerator random(3);
+    const auto note = [&] {
+        QByteArray raw;
+        const int length = 1 + int(random.bounded(30));
+        for (int i = 0; i < length; ++i)
+            raw += pool.at(int(random.bounded(pool.size())));
+        return raw;
+    };
+    int matches = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const QByteArray raw = note();
+        QString text = TextCodec::decode_utf8_lenient(std::string(raw.constData(), std::size_t(raw.size())));
+        TextCodec::normalize_newlines(text);
+        const QString folded = TextFold::fold(text);
+        const QString source = random.bounded(2) ? folded : TextFold::fold(QString::fromUtf8(note()));
+        const qsizetype from = source.isEmpty() ? 0 : qsizetype(random.bounded(int(source.size())));
+        const QString query = source.mid(from, 1 + qsizetype(random.bounded(6)));
+        if (!folded.contains(query))
+            continue;
+        ++matches;
+        const SearchPrefilter filter(query);
+        QVERIFY2(filter.may_match(std::string_view(raw.constData(), std::size_t(raw.size()))),
+                 qPrintable(QStringLiteral("query «%1» in %2").arg(query, QString::fromLatin1(raw.toHex()))));
+    }
+    QVERIFY(matches > 5000);
 }
 
 QTEST_GUILESS_MAIN(TestSearchPrefilter)

@@ -5,6 +5,7 @@
 #include "storage/search_prefilter.h"
 #include "storage/system_error_text.h"
 #include "storage/text_codec.h"
+#include "storage/text_fold.h"
 #include "storage/vault_walker.h"
 #include "storage/whole_file.h"
 
@@ -51,8 +52,7 @@ struct ContentSearch::Run
 
 ContentSearch::ContentSearch(const QString &root_path, const QString &query, int max_hits, int snippet_context)
     : m_root(FileNameCodec::encode(root_path) + '/')
-    , m_lowered_query(query.toLower())
-    , m_query_length(TextCodec::code_points_before(m_lowered_query, m_lowered_query.size()))
+    , m_folded_query(TextFold::fold(query))
     , m_max_hits(max_hits)
     , m_snippet_context(snippet_context)
 {
@@ -73,7 +73,7 @@ QList<SearchHit> ContentSearch::run(int threads) const
     // Takes listed notes until none is left; `wait` also waits for the walk
     // to list more. Each worker folds bytes in a prefilter of its own.
     auto work = [&](bool wait) {
-        const SearchPrefilter prefilter(m_lowered_query);
+        const SearchPrefilter prefilter(m_folded_query);
         std::string bytes;
         for (;;) {
             std::size_t position = 0;
@@ -152,17 +152,21 @@ std::optional<SearchHit> ContentSearch::match(const std::string &bytes, const st
 {
     QString text = TextCodec::decode_utf8_lenient(bytes);
     TextCodec::normalize_newlines(text);
-    const QString lowered = text.toLower();
-    const qsizetype found = lowered.indexOf(m_lowered_query);
+    const TextFold::Folded folded = TextFold::fold_with_origin(text);
+    const qsizetype found = folded.text.indexOf(m_folded_query);
     if (found < 0)
         return std::nullopt;
 
-    // Offsets are counted in characters of the lower-cased text and applied
-    // to the original text, as the snippet shows the note as written.
-    const qsizetype position = TextCodec::code_points_before(lowered, found);
+    // The match is found in the folded text and shown in the original, as
+    // the note is written: its place there, then the context around it
+    // counted in characters.
+    const qsizetype match_from = folded.origin[std::size_t(found)];
+    // Marks folded away right after the match belong to it: its end is
+    // where the next folded character starts.
+    const qsizetype match_to = folded.origin[std::size_t(found + m_folded_query.size())];
     const qsizetype text_length = TextCodec::code_points_before(text, text.size());
-    const qsizetype start = std::max<qsizetype>(0, position - m_snippet_context);
-    const qsizetype end = std::min(text_length, position + m_query_length + m_snippet_context);
+    const qsizetype start = std::max<qsizetype>(0, TextCodec::code_points_before(text, match_from) - m_snippet_context);
+    const qsizetype end = std::min(text_length, TextCodec::code_points_before(text, match_to) + m_snippet_context);
     const qsizetype from = TextCodec::utf16_index_of_code_point(text, start);
     const qsizetype to = TextCodec::utf16_index_of_code_point(text, end);
     QString snippet = text.mid(from, to - from);

@@ -7,7 +7,7 @@
 #include <string>
 
 // The vault's content search: the notes whose text contains the query,
-// ignoring case, in the order of the vault walk (VaultWalker), at most
+// ignoring case and accents (TextFold), in the order of the vault walk (VaultWalker), at most
 // `max_hits` of them, each with a snippet around its first match.
 //
 // One thread walks the folders while every core reads and matches the notes
@@ -31,8 +31,7 @@ private:
     std::optional<SearchHit> match(const std::string &bytes, const std::string &path) const;
 
     std::string m_root; // file-system form, ending in "/"
-    QString m_lowered_query;
-    qsizetype m_query_length = 0; // in code points
+    QString m_folded_query; // see TextFold
     int m_max_hits = 0;
     int m_snippet_context = 0;
 };

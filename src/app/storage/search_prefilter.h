@@ -4,22 +4,27 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 // A cheap test on a note's raw bytes that rules out most notes before the
-// exact search decodes and lower-cases them. It never rules out a note the
-// exact search would match, so results stay identical.
+// exact search decodes and folds them (TextFold). It never rules out a note
+// the exact search would match, so results stay identical.
 //
-// It looks for the longest plain-ASCII run of the lower-cased query with an
-// ASCII-only case fold. That is sound because, apart from a couple of
-// exceptions listed in ascii_lowering_exceptions(), only ASCII characters
-// lower-case to ASCII; notes holding one of those exceptions, or bytes that
-// are not UTF-8 (dropping them could join two pieces of text), always go on
-// to the exact search.
+// It looks for the longest ASCII run of the folded query (line breaks
+// excluded) in the note's skeleton: its bytes with ASCII letters lower-cased
+// and every other character replaced by its folded form, where each ASCII
+// unit of that form stays and each other unit becomes one marker byte. That
+// is sound: the skeleton holds the folded text's ASCII characters with the
+// same neighbours (a non-ASCII unit becomes exactly one non-ASCII byte), so
+// an ASCII run of the folded text is a run of the skeleton. Two spellings go
+// beyond a per-character fold and only add ASCII to the skeleton (a false
+// hit, checked exactly): "n" + U+0303 folds to "ñ" but leaves "n" there.
+// Bytes that are not UTF-8 (dropping them could join two pieces of text)
+// and line-break normalisation (CR bytes) are left to the exact search: a
+// run never spans a line break, and ill-formed bytes always go on.
 class SearchPrefilter
 {
 public:
-    explicit SearchPrefilter(const QString &lowered_query);
+    explicit SearchPrefilter(const QString &folded_query);
 
     // False only when the note cannot contain the query.
     bool may_match(std::string_view raw) const;
@@ -28,16 +33,7 @@ public:
     // digits or punctuation are checked exactly in every note).
     bool active() const { return !m_needle.empty(); }
 
-    struct Exception
-    {
-        char32_t code_point;
-        char ascii; // the ASCII character its lower-case form contains
-    };
-    // Non-ASCII characters whose lower-case form contains an ASCII character.
-    static const std::vector<Exception> &ascii_lowering_exceptions();
-
 private:
     std::string m_needle;
-    std::vector<std::string> m_exception_bytes; // UTF-8 of the exceptions that matter
-    mutable std::string m_folded;
+    mutable std::string m_skeleton;
 };
