@@ -1,5 +1,6 @@
 #include "models/note_item.h"
 #include "sidebar/search_manager.h"
+#include "sidebar/selection_marker_delegate.h"
 #include "sidebar/sidebar.h"
 #include "storage/file_manager.h"
 
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void newestSearchWins();
     void clearingRestoresTheTree();
     void choosingAResult();
+    void resultsShowTheirContext();
+    void noResultsIsSaid();
 };
 
 void TestSearchManager::typingRunsOneSearch()
@@ -137,6 +140,44 @@ void TestSearchManager::choosingAResult()
     QCOMPARE(selected.size(), 1);
     QCOMPARE(selected.first().first().toString(), QStringLiteral("Plan.md"));
     QVERIFY(s.search->showing_results()); // the list stays until the box is blank
+}
+
+void TestSearchManager::resultsShowTheirContext()
+{
+    // Under each title, its line of context with the match marked where the
+    // search found it: accents and case forgiven either way.
+    Search s;
+    s.vault.add(QStringLiteral("Jardín.md"), "Regar el JARDÍN cada tarde");
+    QSignalSpy shown(s.search.get(), &SearchManager::results_shown);
+    s.search->perform_smart_search(QStringLiteral("jardin"));
+    QVERIFY(shown.wait(3000));
+    const QAbstractItemModel *model = s.view()->model();
+    QCOMPARE(model->rowCount(), 1);
+    const QModelIndex row = model->index(0, 0);
+    QCOMPARE(row.data().toString(), QStringLiteral("Jardín"));
+    const QString context = row.data(SelectionMarkerDelegate::ContextRole).toString();
+    const QPoint match = row.data(SelectionMarkerDelegate::MatchRole).toPoint();
+    QCOMPARE(context.mid(match.x(), match.y()), QStringLiteral("JARDÍN"));
+    // Two lines tall, so the context has its own line.
+    const int one_line = s.view()->fontMetrics().height();
+    QVERIFY(s.view()->sizeHintForRow(0) >= 2 * one_line);
+}
+
+void TestSearchManager::noResultsIsSaid()
+{
+    Search s;
+    QSignalSpy shown(s.search.get(), &SearchManager::results_shown);
+    s.search->perform_smart_search(QStringLiteral("quetzal"));
+    QVERIFY(shown.wait(3000));
+    const QAbstractItemModel *model = s.view()->model();
+    QCOMPARE(model->rowCount(), 1);
+    const QModelIndex row = model->index(0, 0);
+    QCOMPARE(row.data().toString(), QStringLiteral("Sin resultados"));
+    // Nothing to choose: a click leaves no row current, and no note opens.
+    QCOMPARE(model->flags(row), Qt::NoItemFlags);
+    s.view()->show();
+    QTest::mouseClick(s.view()->viewport(), Qt::LeftButton, {}, s.view()->visualRect(row).center());
+    QVERIFY(!s.view()->currentIndex().isValid());
 }
 
 QTEST_MAIN(TestSearchManager)

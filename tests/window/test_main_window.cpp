@@ -66,6 +66,7 @@ private Q_SLOTS:
     void maximizeToggle();
     void vaultChanges();
     void editLoop();
+    void ctrlKFocusesTheSearch();
 };
 
 void TestMainWindow::initTestCase()
@@ -347,6 +348,33 @@ void TestMainWindow::editLoop()
     QCOMPARE(read(dir.filePath(QStringLiteral("b.md"))), QByteArray("cuatro cinco tres dos"));
     QCOMPARE(window.tabbed_editor()->count(), 1);
     QCOMPARE(window.tabbed_editor()->current_note_id(), QString());
+}
+
+void TestMainWindow::ctrlKFocusesTheSearch()
+{
+    // Typing in a note, Ctrl+K goes to the search box (its tooltip says so)
+    // and deletes nothing: Qt's editor would delete to the end of the line.
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("a.md")), "uno dos");
+    ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
+    CoutCapture out;
+    MainWindow window(dir.path(), false, MainWindow::Tray::None);
+    QSignalSpy ready(&window, &MainWindow::ready);
+    window.preload_initial_state();
+    QVERIFY(ready.wait());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTextEdit *editor = window.tabbed_editor()->text_editor();
+    QTRY_COMPARE(editor->toPlainText(), QStringLiteral("uno dos"));
+    editor->setFocus();
+    editor->moveCursor(QTextCursor::Start);
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_K, Qt::ControlModifier);
+    QLineEdit *search = window.title_bar()->search_widget();
+    QVERIFY(search->isVisible());
+    QTRY_VERIFY(search->hasFocus());
+    QCOMPARE(search->accessibleName().isEmpty(), false);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("uno dos"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -564,6 +564,18 @@ bool NoteEditor::handle_rule_line(QKeyEvent *event)
     return true;
 }
 
+bool NoteEditor::event(QEvent *event)
+{
+    // Ctrl+K is the window's key for the vault search; Qt's text editing
+    // would take it as "delete to the end of the line".
+    if (event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(event)->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_K)) {
+        event->ignore();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
 void NoteEditor::keyPressEvent(QKeyEvent *event)
 {
     // In read-only mode nothing may change the note, so these rules stand down.

@@ -1,6 +1,8 @@
 #include "sidebar/search_manager.h"
 
 #include "models/note_item.h"
+#include "sidebar/selection_marker_delegate.h"
+#include "storage/text_fold.h"
 #include "theme/themes.h"
 
 #include <QCoreApplication>
@@ -23,6 +25,22 @@ QString tooltip_for(const QString &snippet)
     const QLatin1String dots("...");
     return (snippet.startsWith(dots) ? QString() : QString(dots)) + snippet
         + (snippet.endsWith(dots) ? QString() : QString(dots));
+}
+
+// The snippet as one line, and where the query is in it (start, length),
+// found as the search found it: case and accents folded.
+std::pair<QString, QPoint> context_line(const QString &snippet, const QString &query)
+{
+    QString line = snippet;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const TextFold::Folded folded = TextFold::fold_with_origin(line);
+    const QString folded_query = TextFold::fold(query);
+    const qsizetype found = folded_query.isEmpty() ? -1 : folded.text.indexOf(folded_query);
+    if (found < 0)
+        return {line, QPoint()};
+    const qsizetype start = folded.origin[std::size_t(found)];
+    const qsizetype end = folded.origin[std::size_t(found + folded_query.size())];
+    return {line, QPoint(int(start), int(end - start))};
 }
 
 } // namespace
@@ -90,6 +108,7 @@ void SearchManager::perform_smart_search(const QString &text)
 {
     const QString query = text.trimmed().toLower();
     const quint64 search = ++m_search;
+    m_query = query;
     // The walk reads every note of the vault: it runs on a worker thread,
     // holding the store it started with even if the window moves to another
     // vault meanwhile. Its results come back to the GUI thread and are shown
@@ -121,7 +140,16 @@ void SearchManager::show_results(quint64 search, const QList<SearchHit> &hits)
         row->setEditable(false);
         row->setIcon(icon);
         row->setToolTip(tooltip_for(hit.snippet));
+        const auto [line, match] = context_line(hit.snippet, m_query);
+        row->setData(line, SelectionMarkerDelegate::ContextRole);
+        row->setData(match, SelectionMarkerDelegate::MatchRole);
         results->appendRow(row);
+    }
+    if (hits.isEmpty()) {
+        // Said in the list, where the results would be; nothing to open.
+        auto *none = new NoteItem(QStringLiteral("Sin resultados"), QString(), false);
+        none->setFlags(Qt::NoItemFlags);
+        results->appendRow(none);
     }
     if (m_tree_view->model() == m_proxy_model)
         m_tree_drag_mode = m_tree_view->dragDropMode();

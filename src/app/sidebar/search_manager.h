@@ -64,5 +64,6 @@ private:
     QPointer<QLineEdit> m_search_bar; // adopted, and maybe deleted, by the title bar
     QStandardItemModel *m_results = nullptr;
     quint64 m_search = 0; // the newest search started
+    QString m_query; // its text
     int m_tree_drag_mode = 0;
 };

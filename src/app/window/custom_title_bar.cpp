@@ -351,6 +351,15 @@ bool CustomTitleBar::_start_system_move()
     return handle && handle->startSystemMove();
 }
 
+void CustomTitleBar::focus_search()
+{
+    if (!m_search_widget)
+        return;
+    m_search_widget->show();
+    m_search_widget->setFocus(Qt::ShortcutFocusReason);
+    m_search_widget->selectAll();
+}
+
 void CustomTitleBar::_toggle_search()
 {
     if (!m_search_widget)

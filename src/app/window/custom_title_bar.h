@@ -33,6 +33,8 @@ public:
     // into the bar. A previous field and its button leave the bar and are
     // deleted later.
     void add_search_widget(QLineEdit *widget);
+    // Shows the search box with its text selected and the keys going to it (Ctrl+K).
+    void focus_search();
     // Puts a tool button that mirrors `action` into the bar; a previous one is
     // deleted later.
     void add_toggle_button(QAction *action);

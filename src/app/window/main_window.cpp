@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -158,6 +159,8 @@ void MainWindow::build_ui()
         },
         sidebar);
     bar->add_search_widget(m_parts.search_manager->get_widget());
+    auto *find_in_vault = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    connect(find_in_vault, &QShortcut::activated, bar, &CustomTitleBar::focus_search);
 
     m_state = new WindowState(*this, workspace, *sidebar, *tabs, central);
     m_theme = new ThemeController(*sidebar, *bar, *tabs, *m_parts.search_manager, central);
