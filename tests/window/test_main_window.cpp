@@ -12,6 +12,7 @@
 
 #include "support/cout_capture.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -20,6 +21,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -67,6 +69,7 @@ private Q_SLOTS:
     void vaultChanges();
     void editLoop();
     void ctrlKFocusesTheSearch();
+    void chosenResultMarksItsMatches();
 };
 
 void TestMainWindow::initTestCase()
@@ -375,6 +378,53 @@ void TestMainWindow::ctrlKFocusesTheSearch()
     QTRY_VERIFY(search->hasFocus());
     QCOMPARE(search->accessibleName().isEmpty(), false);
     QCOMPARE(editor->toPlainText(), QStringLiteral("uno dos"));
+}
+
+void TestMainWindow::chosenResultMarksItsMatches()
+{
+    // A result chosen from the vault search opens with every match marked
+    // (accents and case forgiven) and the cursor on the first; Escape, or
+    // the next edit, takes the marks away.
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("a.md")), "uno");
+    write(dir.filePath(QStringLiteral("b.md")), "Un JARD\xc3\x8dN y otro jardin m\xc3\xa1s.");
+    ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
+    CoutCapture out;
+    MainWindow window(dir.path(), false, MainWindow::Tray::None);
+    QSignalSpy ready(&window, &MainWindow::ready);
+    window.preload_initial_state();
+    QVERIFY(ready.wait());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *search = window.title_bar()->search_widget();
+    QTreeView *view = window.sidebar()->tree_view;
+    const auto choose_result = [&] {
+        search->setText(QString());
+        QTRY_VERIFY(view->model() == window.sidebar()->proxy_model);
+        search->setText(QStringLiteral("jardin"));
+        QTRY_COMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("b"));
+        view->setCurrentIndex(view->model()->index(0, 0));
+    };
+    NoteEditor *editor = window.tabbed_editor()->text_editor();
+    const auto marked = [&] {
+        QStringList texts;
+        for (const QTextEdit::ExtraSelection &selection : editor->extraSelections()) {
+            if (!selection.format.hasProperty(QTextFormat::FullWidthSelection))
+                texts << selection.cursor.selectedText();
+        }
+        return texts;
+    };
+    choose_result();
+    QTRY_COMPARE(marked(), (QStringList{QStringLiteral("JARDÍN"), QStringLiteral("jardin")}));
+    QCOMPARE(editor->textCursor().position(), 3);
+
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(marked(), QStringList());
+
+    choose_result();
+    QTRY_COMPARE(marked().size(), 2);
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QCOMPARE(marked(), QStringList());
 }
 
 QTEST_MAIN(TestMainWindow)

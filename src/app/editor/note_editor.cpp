@@ -13,6 +13,7 @@
 #include "editor/screen_lines.h"
 #include "editor/table_objects.h"
 #include "storage/file_manager.h"
+#include "storage/text_fold.h"
 #include "storage/vault_error.h"
 #include "theme/themes.h"
 
@@ -578,6 +579,10 @@ bool NoteEditor::event(QEvent *event)
 
 void NoteEditor::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_matches.isEmpty()) {
+        clear_matches();
+        return;
+    }
     // In read-only mode nothing may change the note, so these rules stand down.
     if (!isReadOnly()) {
         if (is_loading && changes_text(event))
@@ -994,11 +999,15 @@ void NoteEditor::update_extra_selections()
     // the list as it is; it is rebuilt when other lines are code, when a line
     // wraps differently, or when a cursor no longer sits where its line starts
     // (new text of the same shape).
-    const QList<int> starts = ScreenLines::code_line_starts(first_on_screen(), last_on_screen());
+    const QTextBlock first = first_on_screen();
+    const QTextBlock last = last_on_screen();
+    const QList<int> starts = ScreenLines::code_line_starts(first, last);
     QList<int> applied;
-    for (const ExtraSelection &selection : extraSelections())
-        applied.append(selection.cursor.position());
-    if (starts == applied && m_code_bg_applied == code_bg_color)
+    for (const ExtraSelection &selection : extraSelections()) {
+        if (selection.format.hasProperty(QTextFormat::FullWidthSelection))
+            applied.append(selection.cursor.position());
+    }
+    if (starts == applied && m_code_bg_applied == code_bg_color && m_matches.isEmpty() && !m_matches_shown)
         return;
     m_code_bg_applied = code_bg_color;
 
@@ -1014,8 +1023,51 @@ void NoteEditor::update_extra_selections()
         selection.cursor.setPosition(start);
         selections.append(selection);
     }
+    // The search's matches on screen, over the code backgrounds.
+    const int from = first.position();
+    const int to = last.position() + last.length();
+    for (const QTextCursor &match : std::as_const(m_matches)) {
+        if (match.selectionEnd() < from || match.selectionStart() > to)
+            continue;
+        ExtraSelection selection;
+        selection.format.setBackground(QColor(255, 196, 0, 120));
+        selection.cursor = match;
+        selections.append(selection);
+    }
+    m_matches_shown = !m_matches.isEmpty();
     setExtraSelections(selections);
     update_copy_buttons();
+}
+
+void NoteEditor::highlight_matches(const QString &query)
+{
+    m_matches.clear();
+    const QString folded_query = TextFold::fold(query.trimmed());
+    if (!folded_query.isEmpty()) {
+        // Found as the vault search finds them: case and accents folded.
+        // The plain text has one character per document position.
+        const TextFold::Folded text = TextFold::fold_with_origin(document()->toPlainText());
+        for (qsizetype at = text.text.indexOf(folded_query); at >= 0;
+             at = text.text.indexOf(folded_query, at + folded_query.size())) {
+            QTextCursor match(document());
+            match.setPosition(int(text.origin[std::size_t(at)]));
+            match.setPosition(int(text.origin[std::size_t(at + folded_query.size())]), QTextCursor::KeepAnchor);
+            m_matches.append(match);
+        }
+    }
+    if (!m_matches.isEmpty()) {
+        QTextCursor first(document());
+        first.setPosition(m_matches.first().selectionStart());
+        setTextCursor(first);
+        ensureCursorVisible();
+    }
+    update_extra_selections();
+}
+
+void NoteEditor::clear_matches()
+{
+    m_matches.clear();
+    update_extra_selections();
 }
 
 void NoteEditor::update_highlighting()
@@ -1029,10 +1081,13 @@ void NoteEditor::update_highlighting()
     m_highlighter->restyle_lines(block, old);
 }
 
-void NoteEditor::on_contents_change(int, int, int)
+void NoteEditor::on_contents_change(int, int removed, int added)
 {
     if (is_loading)
         return;
+    // The search's marks go with the next edit.
+    if (!m_matches.isEmpty() && (removed > 0 || added > 0))
+        clear_matches();
     // One pending recomputation covers every change made before it runs.
     m_extra_selections_timer.start();
 }

@@ -106,6 +106,12 @@ public:
 
     // Code-block backgrounds and the highlighter's active line.
     void update_extra_selections();
+    // Marks every place the vault search's query is found (case and accents
+    // folded) and brings the cursor to the first; the marks go with Escape
+    // or the next edit.
+    void highlight_matches(const QString &query);
+    void clear_matches();
+    const QList<QTextCursor> &matches() const { return m_matches; }
     void update_highlighting();
     void on_contents_change(int position, int removed, int added);
 
@@ -195,6 +201,8 @@ private:
     QTextCursor m_recolor_cursor;
     bool m_recoloring = false;
     bool m_following_layout = false; // the view moves where the layout says
+    QList<QTextCursor> m_matches; // the search's, while shown
+    bool m_matches_shown = false;
     CodeCopyButtons *m_copy_buttons = nullptr;
     QColor m_code_bg_applied;
     QColor m_rule_color;

@@ -189,7 +189,13 @@ void SearchManager::attach_selection_callback()
     // Setting a model gives the view a new selection model.
     if (!m_selection_callback || !m_tree_view->selectionModel())
         return;
-    connect(
-        m_tree_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex &current, const QModelIndex &previous) { m_selection_callback(current, previous); });
+    connect(m_tree_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                m_selection_callback(current, previous);
+                if (!showing_results() || !current.isValid())
+                    return;
+                if (const NoteItem *item = as_note_item(m_results->itemFromIndex(current));
+                    item && !item->note_id.isEmpty())
+                    Q_EMIT result_chosen(item->note_id, m_query);
+            });
 }

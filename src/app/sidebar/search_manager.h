@@ -51,6 +51,8 @@ public:
 Q_SIGNALS:
     // The results of the newest search are on screen.
     void results_shown(int hits);
+    // A result was chosen: its note opens, where `query` is to be marked.
+    void result_chosen(const QString &note_id, const QString &query);
 
 private:
     void show_results(quint64 search, const QList<SearchHit> &hits);

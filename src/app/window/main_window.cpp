@@ -161,6 +161,22 @@ void MainWindow::build_ui()
     bar->add_search_widget(m_parts.search_manager->get_widget());
     auto *find_in_vault = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
     connect(find_in_vault, &QShortcut::activated, bar, &CustomTitleBar::focus_search);
+    // A chosen result opens in the current tab with the query marked in it,
+    // once the note is in.
+    connect(m_parts.search_manager, &SearchManager::result_chosen, this,
+            [tabs](const QString &note_id, const QString &query) {
+                EditorArea *area = tabs->get_current_editor();
+                if (!area)
+                    return;
+                const auto mark = [area, note_id, query] {
+                    if (area->current_note_id() == note_id)
+                        area->text_editor()->highlight_matches(query);
+                };
+                if (area->is_loading())
+                    connect(area, &EditorArea::note_loaded, area, mark, Qt::SingleShotConnection);
+                else
+                    mark();
+            });
 
     m_state = new WindowState(*this, workspace, *sidebar, *tabs, central);
     m_theme = new ThemeController(*sidebar, *bar, *tabs, *m_parts.search_manager, central);
