@@ -3,6 +3,7 @@
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "switcher/quick_switcher.h"
 #include "tabs/editor_area.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
@@ -12,7 +13,9 @@
 
 #include "support/cout_capture.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
@@ -70,6 +73,7 @@ private Q_SLOTS:
     void editLoop();
     void ctrlKFocusesTheSearch();
     void chosenResultMarksItsMatches();
+    void quickSwitcher();
 };
 
 void TestMainWindow::initTestCase()
@@ -425,6 +429,59 @@ void TestMainWindow::chosenResultMarksItsMatches()
     QTRY_COMPARE(marked().size(), 2);
     QTest::keyClicks(editor, QStringLiteral("x"));
     QCOMPARE(marked(), QStringList());
+}
+
+void TestMainWindow::quickSwitcher()
+{
+    // Ctrl+O, a few letters (accents forgiven), Enter: the note opens in the
+    // current tab; Ctrl+Enter opens it in a new one; Escape closes the box.
+    QTemporaryDir dir;
+    write(dir.filePath(QStringLiteral("a.md")), "uno");
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Proyectos")));
+    write(dir.filePath(QStringLiteral("Proyectos/Jardín.md")), "plantas");
+    write(dir.filePath(QStringLiteral("Proyectos/Lunes.md")), "lunes");
+    ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
+    CoutCapture out;
+    MainWindow window(dir.path(), false, MainWindow::Tray::None);
+    QSignalSpy ready(&window, &MainWindow::ready);
+    window.preload_initial_state();
+    QVERIFY(ready.wait());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TabbedEditorArea *tabs = window.tabbed_editor();
+    QTRY_COMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("uno"));
+    QuickSwitcher *switcher = window.quick_switcher();
+    QCOMPARE(switcher->accessibleName(), QStringLiteral("Cambiar de nota"));
+    QCOMPARE(switcher->field()->accessibleName(), QStringLiteral("Nombre de la nota"));
+    QCOMPARE(switcher->list()->accessibleName(), QStringLiteral("Notas que coinciden"));
+
+    tabs->text_editor()->setFocus();
+    QTest::keyClick(tabs->text_editor(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(switcher->isVisible());
+    QTRY_VERIFY(switcher->field()->hasFocus());
+    // Nothing typed: the open note first, then the rest.
+    QCOMPARE(switcher->list()->count(), 3);
+    QCOMPARE(switcher->list()->item(0)->toolTip(), QStringLiteral("a.md"));
+    QTest::keyClicks(switcher->field(), QStringLiteral("JARDIN"));
+    QCOMPARE(switcher->list()->count(), 1);
+    QTest::keyClick(switcher->field(), Qt::Key_Return);
+    QVERIFY(!switcher->isVisible());
+    QTRY_COMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("plantas"));
+    QCOMPARE(tabs->count(), 1);
+
+    QTest::keyClick(tabs->text_editor(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(switcher->isVisible());
+    QTest::keyClicks(switcher->field(), QStringLiteral("lun"));
+    QTest::keyClick(switcher->field(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_COMPARE(tabs->count(), 2);
+    QTRY_COMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("lunes"));
+    QCOMPARE(tabs->note_id_at(0), QStringLiteral("Proyectos/Jardín.md"));
+
+    QTest::keyClick(tabs->text_editor(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY(switcher->isVisible());
+    QTest::keyClick(switcher->field(), Qt::Key_Escape);
+    QVERIFY(!switcher->isVisible());
+    QCOMPARE(tabs->count(), 2);
 }
 
 QTEST_MAIN(TestMainWindow)

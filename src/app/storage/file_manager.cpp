@@ -475,6 +475,20 @@ QList<SearchHit> FileManager::search_content(const QString &query) const
     return ContentSearch(m_root_path, query, max_search_hits, snippet_context).run();
 }
 
+QStringList FileManager::note_ids() const
+{
+    QStringList ids;
+    const std::string root = FileNameCodec::encode(m_root_path) + '/';
+    VaultWalker::walk(root, [&](const std::string &folder, const std::vector<std::string> &files) {
+        for (const std::string &name : files) {
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".md") == 0)
+                ids.append(FileNameCodec::decode(folder.substr(root.size()) + name));
+        }
+        return true;
+    });
+    return ids;
+}
+
 std::optional<QString> FileManager::find_first_note() const
 {
     std::optional<QString> found;

@@ -88,6 +88,9 @@ public:
     QString save_image(const QByteArray &data, const QString &file_name) const;
 
     QList<SearchHit> search_content(const QString &query) const;
+    // The id of every note in the vault, in the order of the vault walk
+    // (hidden folders left out, as the search does). Reads folders only.
+    QStringList note_ids() const;
     // The first note of the vault walk (a folder's files before its
     // sub-folders, hidden folders skipped), for a window with nothing to show.
     std::optional<QString> find_first_note() const;

@@ -14,6 +14,7 @@
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "storage/recovery_writer.h"
+#include "switcher/quick_switcher.h"
 #include "tabs/editor_area.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
@@ -36,8 +37,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 
@@ -138,6 +141,51 @@ QString MainWindow::remembered_theme() const
     return m_workspace->config().get(QStringLiteral("theme"), QStringLiteral("Dark")).value_or(QStringLiteral("Dark"));
 }
 
+void MainWindow::open_quick_switcher()
+{
+    if (!m_workspace)
+        return;
+    // The notes of the open tabs count as recent too, the current one first.
+    TabbedEditorArea *tabs = m_parts.tabbed_editor;
+    QStringList recent = m_recent_notes;
+    for (int i = tabs->count() - 1; i >= 0; --i) {
+        const QString id = tabs->note_id_at(i);
+        if (!id.isEmpty() && !recent.contains(id))
+            recent.append(id);
+    }
+    if (const QString current = tabs->current_note_id(); !current.isEmpty()) {
+        recent.removeAll(current);
+        recent.prepend(current);
+    }
+    const std::shared_ptr<const FileManager> store = m_workspace->shared_store();
+    const QPointer<MainWindow> window(this);
+    QThreadPool::globalInstance()->start([store, window, recent] {
+        QList<SwitcherRanking::Note> notes;
+        for (const QString &id : store->note_ids())
+            notes.append({id, TabbedEditorArea::title_for(id)});
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [window, notes = std::move(notes), recent] {
+                if (window && window->m_switcher)
+                    window->m_switcher->open(notes, recent);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MainWindow::open_chosen_note(const QString &note_id, bool new_tab)
+{
+    m_recent_notes.removeAll(note_id);
+    m_recent_notes.prepend(note_id);
+    TabbedEditorArea *tabs = m_parts.tabbed_editor;
+    if (new_tab)
+        tabs->open_note_in_new_tab(note_id, false, TabbedEditorArea::title_for(note_id));
+    else
+        tabs->open_note_in_current_tab(note_id, false, TabbedEditorArea::title_for(note_id));
+    if (EditorArea *area = tabs->get_current_editor())
+        area->text_editor()->setFocus();
+}
+
 void MainWindow::build_ui()
 {
     Workspace &workspace = *m_workspace;
@@ -161,6 +209,10 @@ void MainWindow::build_ui()
     bar->add_search_widget(m_parts.search_manager->get_widget());
     auto *find_in_vault = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
     connect(find_in_vault, &QShortcut::activated, bar, &CustomTitleBar::focus_search);
+    m_switcher = new QuickSwitcher(tabs);
+    connect(m_switcher, &QuickSwitcher::chosen, this, &MainWindow::open_chosen_note);
+    auto *switch_note = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(switch_note, &QShortcut::activated, this, &MainWindow::open_quick_switcher);
     // A chosen result opens in the current tab with the query marked in it,
     // once the note is in.
     connect(m_parts.search_manager, &SearchManager::result_chosen, this,

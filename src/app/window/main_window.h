@@ -29,6 +29,8 @@ class Workspace;
 // when another vault is opened. There is one way out of a vault, whether
 // quitting or opening another: every edit saved, or the user's word to drop
 // what could not be.
+class QuickSwitcher;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -81,6 +83,7 @@ public:
     TabbedEditorArea *tabbed_editor() const { return m_parts.tabbed_editor; }
     FormatToolbar *editor_toolbar() const { return m_parts.editor_toolbar; }
     SearchManager *search() const { return m_parts.search_manager; }
+    QuickSwitcher *quick_switcher() const { return m_switcher; }
     QLabel *draft_label() const { return m_draft_label; }
     // Offers the unsaved edits that a session of this vault left behind.
     void offer_recovery();
@@ -113,6 +116,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Ctrl+O: the vault's notes are listed off the GUI thread, then the
+    // quick switcher opens over the editor.
+    void open_quick_switcher();
+    void open_chosen_note(const QString &note_id, bool new_tab);
+
     // Edits left behind in the vault just opened are offered once the
     // window is on screen.
     void offer_recovery_soon();
@@ -133,6 +141,8 @@ private:
     ExportController *m_export = nullptr;
     BackupController *m_backup = nullptr;
     WindowParts m_parts;
+    QuickSwitcher *m_switcher = nullptr;
+    QStringList m_recent_notes; // opened through the switcher, latest first
     QLabel *m_draft_label = nullptr;
     QSystemTrayIcon *m_tray_icon = nullptr;
 
