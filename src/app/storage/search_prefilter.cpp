@@ -100,21 +100,30 @@ bool SearchPrefilter::may_match(std::string_view raw) const
     if (m_needle.empty())
         return true;
     const std::vector<std::string> &table = bmp_skeletons();
-    m_skeleton.clear();
-    m_skeleton.reserve(raw.size());
+    // Written in place: most of a note is ASCII, one byte in, one byte out.
+    m_skeleton.resize(raw.size() + 16);
+    char *out = m_skeleton.data();
+    std::size_t length = 0;
     for (std::size_t i = 0; i < raw.size();) {
         const unsigned char c = static_cast<unsigned char>(raw[i]);
         if (c < 0x80) {
-            m_skeleton += char(c + (unsigned(c - 'A') < 26u ? 32 : 0));
+            out[length++] = static_cast<char>(c + (unsigned(c - 'A') < 26u ? 32 : 0));
             ++i;
             continue;
         }
         char32_t code_point = 0;
-        const int length = decode(raw, i, code_point);
-        if (length == 0)
+        const int bytes = decode(raw, i, code_point);
+        if (bytes == 0)
             return true; // dropping ill-formed bytes could join text around them into a match
-        m_skeleton += code_point < 0x10000 ? table[code_point] : skeleton_of(code_point);
-        i += std::size_t(length);
+        const std::string piece = code_point < 0x10000 ? std::string() : skeleton_of(code_point);
+        const std::string &part = code_point < 0x10000 ? table[code_point] : piece;
+        if (length + part.size() > m_skeleton.size()) {
+            m_skeleton.resize(length + part.size() + (raw.size() - i) + 16);
+            out = m_skeleton.data();
+        }
+        std::memcpy(out + length, part.data(), part.size());
+        length += part.size();
+        i += std::size_t(bytes);
     }
-    return ::memmem(m_skeleton.data(), m_skeleton.size(), m_needle.data(), m_needle.size()) != nullptr;
+    return ::memmem(out, length, m_needle.data(), m_needle.size()) != nullptr;
 }
