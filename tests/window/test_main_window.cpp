@@ -50,6 +50,17 @@ QByteArray read(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+// The window as the program starts it: the vault loaded, then shown.
+bool start_shown(MainWindow &window)
+{
+    QSignalSpy ready(&window, &MainWindow::ready);
+    window.preload_initial_state();
+    if (!ready.wait())
+        return false;
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -316,11 +327,7 @@ void TestMainWindow::editLoop()
     ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
     CoutCapture out;
     MainWindow window(dir.path(), false, MainWindow::Tray::None);
-    QSignalSpy ready(&window, &MainWindow::ready);
-    window.preload_initial_state();
-    QVERIFY(ready.wait());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(start_shown(window));
     TabbedEditorArea *tabs = window.tabbed_editor();
     QCOMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("uno"));
     QCOMPARE(window.editor_toolbar()->text_editor(), tabs->text_editor());
@@ -366,11 +373,7 @@ void TestMainWindow::ctrlKFocusesTheSearch()
     ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
     CoutCapture out;
     MainWindow window(dir.path(), false, MainWindow::Tray::None);
-    QSignalSpy ready(&window, &MainWindow::ready);
-    window.preload_initial_state();
-    QVERIFY(ready.wait());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(start_shown(window));
     QTextEdit *editor = window.tabbed_editor()->text_editor();
     QTRY_COMPARE(editor->toPlainText(), QStringLiteral("uno dos"));
     editor->setFocus();
@@ -395,11 +398,7 @@ void TestMainWindow::chosenResultMarksItsMatches()
     ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
     CoutCapture out;
     MainWindow window(dir.path(), false, MainWindow::Tray::None);
-    QSignalSpy ready(&window, &MainWindow::ready);
-    window.preload_initial_state();
-    QVERIFY(ready.wait());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(start_shown(window));
     QLineEdit *search = window.title_bar()->search_widget();
     QTreeView *view = window.sidebar()->tree_view;
     const auto choose_result = [&] {
@@ -443,11 +442,7 @@ void TestMainWindow::quickSwitcher()
     ConfigManager(dir.path()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
     CoutCapture out;
     MainWindow window(dir.path(), false, MainWindow::Tray::None);
-    QSignalSpy ready(&window, &MainWindow::ready);
-    window.preload_initial_state();
-    QVERIFY(ready.wait());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(start_shown(window));
     TabbedEditorArea *tabs = window.tabbed_editor();
     QTRY_COMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("uno"));
     QuickSwitcher *switcher = window.quick_switcher();

@@ -42,27 +42,26 @@ void BlockHeights::splice(int first, int removed, int added, qreal height)
 
 void BlockHeights::set_estimate(int index, qreal height)
 {
-    const std::size_t i = std::size_t(index);
-    if (i / chunk < m_sums_valid)
-        m_sums[i / chunk] += height - m_heights[i];
-    m_heights[i] = height;
-    if (m_measured[i]) {
-        m_measured[i] = 0;
-        ++m_estimates;
-        m_first_estimate_hint = std::min(m_first_estimate_hint, index);
-    }
+    set(index, height, false);
 }
 
 void BlockHeights::set_measured(int index, qreal height)
+{
+    set(index, height, true);
+}
+
+void BlockHeights::set(int index, qreal height, bool measured)
 {
     const std::size_t i = std::size_t(index);
     if (i / chunk < m_sums_valid)
         m_sums[i / chunk] += height - m_heights[i];
     m_heights[i] = height;
-    if (!m_measured[i]) {
-        m_measured[i] = 1;
-        --m_estimates;
-    }
+    if (bool(m_measured[i]) == measured)
+        return;
+    m_measured[i] = measured ? 1 : 0;
+    m_estimates += measured ? -1 : 1;
+    if (!measured)
+        m_first_estimate_hint = std::min(m_first_estimate_hint, index);
 }
 
 void BlockHeights::invalidate(int first, int count)

@@ -40,6 +40,7 @@ public:
 private:
     static constexpr int chunk = 256;
     void refresh_sums() const;
+    void set(int index, qreal height, bool measured);
 
     std::vector<qreal> m_heights;
     std::vector<unsigned char> m_measured;

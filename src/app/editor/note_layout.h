@@ -17,9 +17,9 @@ class QTextTable;
 // each edit (a keystroke at the top of a long note moved the whole note) and
 // lays a new text out whole. Here each block is laid out on its own and its
 // height kept in an index (BlockHeights): an edit lays out the blocks it
-// touched and shifts the sums, a new text gets estimates, and the blocks are
-// laid out when drawn, asked for, or by the slices that run while the event
-// loop is idle (≤ 8 ms each, from the top).
+// touched near the view and shifts the sums, a new text gets estimates, and
+// the blocks are laid out when drawn, asked for, or by the slices that run
+// once the document has been quiet a moment (≤ 4 ms each, from the top).
 //
 // Handles what notes hold: paragraphs in the root frame, pipe tables
 // (QTextTable, one level, no spans) and image objects; frames of other kinds
