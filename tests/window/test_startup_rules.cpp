@@ -111,7 +111,8 @@ void TestStartupRules::warmupReportsInOrder()
     connect(&worker, &WarmupWorker::progress, this, [&](int value) { events << QString::number(value); });
     QSignalSpy finished(&worker, &WarmupWorker::finished_warmup);
     worker.start();
-    QVERIFY(finished.wait(30000));
+    // Counted, not waited for: the signal may come before a wait would begin.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     worker.wait();
     QCoreApplication::processEvents();
     QCOMPARE(events,
@@ -128,7 +129,9 @@ void TestStartupRules::warmupFailureStillFinishes()
     connect(&worker, &WarmupWorker::progress, this, [&](int value) { progress << value; });
     QSignalSpy finished(&worker, &WarmupWorker::finished_warmup);
     worker.start();
-    QVERIFY(finished.wait(10000));
+    // Counted, not waited for: a failing step finishes at once, often before
+    // a wait would begin.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     worker.wait();
     QCoreApplication::processEvents();
     QCOMPARE(progress, QList<int>{10}); // the bar stops where it was
