@@ -451,6 +451,8 @@ void TestMainWindow::quickSwitcher()
     QCOMPARE(switcher->list()->accessibleName(), QStringLiteral("Notas que coinciden"));
 
     tabs->text_editor()->setFocus();
+    QTRY_VERIFY(!tabs->get_current_editor()->is_loading());
+    QTest::keyClicks(tabs->text_editor(), QStringLiteral("x ")); // typed, not saved yet
     QTest::keyClick(tabs->text_editor(), Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(switcher->isVisible());
     QTRY_VERIFY(switcher->field()->hasFocus());
@@ -463,6 +465,9 @@ void TestMainWindow::quickSwitcher()
     QVERIFY(!switcher->isVisible());
     QTRY_COMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("plantas"));
     QCOMPARE(tabs->count(), 1);
+    // The note left behind keeps what was typed in it; the note opened is untouched.
+    QCOMPARE(read(dir.filePath(QStringLiteral("a.md"))), QByteArray("x uno"));
+    QCOMPARE(read(dir.filePath(QStringLiteral("Proyectos/Jardín.md"))), QByteArray("plantas"));
 
     QTest::keyClick(tabs->text_editor(), Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY(switcher->isVisible());

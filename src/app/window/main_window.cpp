@@ -181,7 +181,7 @@ void MainWindow::open_chosen_note(const QString &note_id, bool new_tab)
     if (new_tab)
         tabs->open_note_in_new_tab(note_id, false, TabbedEditorArea::title_for(note_id));
     else
-        tabs->open_note_in_current_tab(note_id, false, TabbedEditorArea::title_for(note_id));
+        tabs->open_from_tree(note_id, false, QString()); // saves the note it replaces, as a choice in the tree does
     if (EditorArea *area = tabs->get_current_editor())
         area->text_editor()->setFocus();
 }
