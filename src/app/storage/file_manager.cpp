@@ -314,6 +314,36 @@ bool FileManager::save_note(const QString &note_id, const QString &text, QString
     return true;
 }
 
+bool FileManager::rewrite_note(const QString &note_id,
+                               const std::function<std::optional<QString>(const QString &)> &edit,
+                               QString *reason) const
+{
+    auto refuse = [&](const QString &path, const QString &why) {
+        log_line(QStringLiteral("Error rewriting file %1: %2").arg(path, why));
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const std::optional<QString> path = confined_path(note_id);
+    if (!path)
+        return refuse(get_abs_path(note_id), outside_vault_message(note_id));
+    std::string bytes;
+    int error_code = 0;
+    if (!read_whole_file(FileNameCodec::encode(*path), bytes, error_code))
+        return refuse(*path, system_error_text(error_code));
+    // Valid UTF-8 decodes and encodes back to the very same bytes; any other
+    // text would come back changed where nobody edited it.
+    if (!TextCodec::is_valid_utf8(bytes))
+        return refuse(*path, QStringLiteral("el archivo no es texto UTF-8"));
+    const std::optional<QString> changed = edit(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    if (!changed)
+        return true;
+    QString error;
+    if (!write_file_atomically(*path, changed->toUtf8(), error, WriteConfinement{m_root_path, true}))
+        return refuse(*path, error);
+    return true;
+}
+
 std::optional<QString> FileManager::create_note(const QString &note_id, bool is_folder, QString *reason) const
 {
     auto refuse = [&](const QString &path, const QString &why) -> std::optional<QString> {

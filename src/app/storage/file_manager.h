@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // One entry of a folder listing.
@@ -76,6 +77,13 @@ public:
     // note cannot be read. For showing a long note's top before the rest.
     std::optional<QString> read_note_head(const QString &note_id, qsizetype max_bytes) const;
     bool save_note(const QString &note_id, const QString &text, QString *reason = nullptr) const;
+    // Changes part of a note's text on disk: `edit` gets the text exactly as
+    // the file holds it (line ends and all) and returns the new text, or no
+    // value to leave the file alone. Every character `edit` keeps is written
+    // back as the same bytes, atomically. A file that is not UTF-8 text is
+    // left alone (false, with `reason`), as are failures to read or write.
+    bool rewrite_note(const QString &note_id, const std::function<std::optional<QString>(const QString &)> &edit,
+                      QString *reason = nullptr) const;
 
     // Creates an empty note (".md" appended when missing) or a folder with
     // its parents; returns the new item's id, or no value when refused. An
