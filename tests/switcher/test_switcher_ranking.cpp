@@ -4,16 +4,20 @@
 
 namespace {
 
-const QList<SwitcherRanking::Note> notes = {
-    {"Proyectos/Jardín.md", "Jardín"},
-    {"Proyectos/Plan del jardín.md", "Plan del jardín"},
-    {"Diario/2024/Lunes.md", "Lunes"},
-    {"Recetas/Pan de ajo.md", "Pan de ajo"},
-    {"Proyectos/Jardinería avanzada.md", "Jardinería avanzada"},
-    {"Notas sueltas.md", "Notas sueltas"},
-    {"Diario/Año nuevo.md", "Año nuevo"},
-    {"Diario/Ano.md", "Ano"},
-};
+// Half the notes carry their folded forms, as the switcher keeps them; the
+// others are folded by the ranking itself.
+const QList<SwitcherRanking::Note> notes = [] {
+    QList<SwitcherRanking::Note> list;
+    list.append(SwitcherRanking::note_for("Proyectos/Jardín.md", "Jardín"));
+    list.append({"Proyectos/Plan del jardín.md", "Plan del jardín", {}, {}});
+    list.append(SwitcherRanking::note_for("Diario/2024/Lunes.md", "Lunes"));
+    list.append({"Recetas/Pan de ajo.md", "Pan de ajo", {}, {}});
+    list.append(SwitcherRanking::note_for("Proyectos/Jardinería avanzada.md", "Jardinería avanzada"));
+    list.append({"Notas sueltas.md", "Notas sueltas", {}, {}});
+    list.append(SwitcherRanking::note_for("Diario/Año nuevo.md", "Año nuevo"));
+    list.append({"Diario/Ano.md", "Ano", {}, {}});
+    return list;
+}();
 
 QStringList titles(const QList<int> &ranked)
 {

@@ -1,5 +1,7 @@
 #include "editor/markdown_line_styler.h"
 
+#include "links/note_links.h"
+
 #include "base/idle_pool.h"
 #include "markdown/markdown_patterns.h"
 #include "markdown/source_lexer.h"
@@ -187,6 +189,14 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
         hide_or_gray(m.capturedStart(1), 2, true);
         hide_or_gray(m.capturedStart(3), 2, true);
     });
+    // Links to other notes show their text; the markers, the target behind
+    // an alias and a Markdown link's destination hide like other marks.
+    for (const NoteLink &note_link : NoteLinks::in_line(text)) {
+        const qsizetype label_end = note_link.label_start + note_link.label_length;
+        set_format(int(note_link.label_start), int(note_link.label_length), link);
+        hide_or_gray(note_link.start, int(note_link.label_start - note_link.start), true);
+        hide_or_gray(label_end, int(note_link.start + note_link.length - label_end), true);
+    }
 
     QTextCharFormat code;
     code.setFontItalic(true);

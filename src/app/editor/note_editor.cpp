@@ -1,5 +1,8 @@
 #include "editor/note_editor.h"
 
+#include "editor/link_completer.h"
+#include "links/note_links.h"
+
 #include "base/log_line.h"
 #include "editor/code_copy_buttons.h"
 #include "editor/format_commands.h"
@@ -17,9 +20,11 @@
 #include "storage/vault_error.h"
 #include "theme/themes.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QAbstractUndoItem>
 #include <QBuffer>
+#include <QCompleter>
 #include <QDateTime>
 #include <QDir>
 #include <QHash>
@@ -577,8 +582,19 @@ bool NoteEditor::event(QEvent *event)
     return QTextEdit::event(event);
 }
 
+void NoteEditor::set_link_source(const std::function<std::shared_ptr<const LinkIndex::Snapshot>()> &source)
+{
+    delete m_link_completer;
+    m_link_completer = new LinkCompleter(*this, source, [this] { return current_note_path; });
+}
+
 void NoteEditor::keyPressEvent(QKeyEvent *event)
 {
+    // Enter, Tab and Escape choose from or close the list of notes to link.
+    if (m_link_completer && m_link_completer->takes(event)) {
+        event->ignore();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_matches.isEmpty()) {
         clear_matches();
         return;
@@ -594,6 +610,14 @@ void NoteEditor::keyPressEvent(QKeyEvent *event)
             return;
     }
     QTextEdit::keyPressEvent(event);
+    if (m_link_completer && !isReadOnly()) {
+        // Typing narrows the list; moving the cursor away closes it.
+        const bool typed = !event->text().isEmpty() && event->text().at(0).isPrint();
+        if (typed || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+            m_link_completer->refresh();
+        else if (m_link_completer->is_open())
+            m_link_completer->completer()->popup()->hide();
+    }
 }
 
 void NoteEditor::inputMethodEvent(QInputMethodEvent *event)
@@ -882,8 +906,20 @@ void NoteEditor::mouseReleaseEvent(QMouseEvent *event)
         return;
     const QTextCursor at = cursorForPosition(event->position().toPoint());
     const QString target = Outline::header_link_at(at.block().text(), at.positionInBlock());
-    if (!target.isEmpty())
+    if (!target.isEmpty()) {
         scroll_to_header(target);
+        return;
+    }
+    // A link to another note is followed with Ctrl held (a plain click
+    // places the cursor to edit it), or by any click in read mode.
+    if (!(event->modifiers() & Qt::ControlModifier) && !isReadOnly())
+        return;
+    for (const NoteLink &link : NoteLinks::in_line(at.block().text())) {
+        if (at.positionInBlock() >= link.start && at.positionInBlock() <= link.start + link.length) {
+            Q_EMIT note_link_activated(link);
+            return;
+        }
+    }
 }
 
 QVariant NoteEditor::loadResource(int type, const QUrl &name)

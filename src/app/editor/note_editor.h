@@ -9,11 +9,15 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "links/link_index.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 class FileManager;
+class LinkCompleter;
+struct NoteLink;
 class MarkdownHighlighter;
 class CodeCopyButtons;
 class QMenu;
@@ -56,6 +60,9 @@ public:
     void set_loading_state(bool loading);
     void setReadOnly(bool read_only);
     MarkdownHighlighter *highlighter() const { return m_highlighter.get(); }
+    // Typing "[[" offers the notes `source` lists (the vault's index).
+    void set_link_source(const std::function<std::shared_ptr<const LinkIndex::Snapshot>()> &source);
+    LinkCompleter *link_completer() const { return m_link_completer; }
     // Whether lines off screen still wait for the new theme's colours.
     bool is_recoloring() const { return m_recoloring; }
 
@@ -142,6 +149,8 @@ Q_SIGNALS:
     // insert command. Emitted before the change is made, so the owner can
     // complete the load first and the change is made to the whole note.
     void edit_while_loading();
+    // A link to another note was followed: Ctrl+click, or a click in read mode.
+    void note_link_activated(const NoteLink &link);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -185,6 +194,7 @@ private:
     // Owned here rather than by the document, so it goes before the members
     // its marker rule reads.
     std::unique_ptr<MarkdownHighlighter> m_highlighter;
+    LinkCompleter *m_link_completer = nullptr;
     // Where the cursor was last seen; the line holding it keeps its markers
     // visible. A cursor rather than a QTextBlock: Qt moves a cursor along
     // with every change, also when the whole text is replaced, whereas a kept

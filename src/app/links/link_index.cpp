@@ -66,10 +66,14 @@ LinkIndex::Note read_note(const Listed &listed, std::string &bytes)
         qsizetype line_end = text.indexOf(QLatin1Char('\n'), line_start);
         if (line_end < 0)
             line_end = text.size();
-        QString shown = text.mid(line_start, line_end - line_start).trimmed();
+        const QString whole = text.mid(line_start, line_end - line_start);
+        QString shown = whole.trimmed();
+        const qsizetype lead = shown.isEmpty() ? 0 : whole.indexOf(shown.at(0));
         if (shown.size() > LinkIndex::line_text_limit)
             shown = shown.left(LinkIndex::line_text_limit) + QStringLiteral("…");
         note.link_lines.append(shown);
+        const qsizetype mark_start = std::min(link.start - line_start - lead, shown.size());
+        note.link_marks.append(QPoint(int(mark_start), int(std::min(link.length, shown.size() - mark_start))));
     }
     return note;
 }
@@ -186,7 +190,7 @@ QList<LinkIndex::Backlink> LinkIndex::backlinks(const QString &note_id) const
         const Note &note = s.notes[source];
         const NoteLink &link = note.links.at(index);
         if (s.catalog.resolve(link, source) == note_id)
-            found.append({source, link.line, note.link_lines.value(index)});
+            found.append({source, link.line, note.link_lines.value(index), note.link_marks.value(index)});
     }
     return found;
 }

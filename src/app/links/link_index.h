@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -35,6 +36,7 @@ public:
         qint64 size = -1;
         QList<NoteLink> links;
         QStringList link_lines; // for each link, the line holding it (trimmed, shortened)
+        QList<QPoint> link_marks; // for each link, its start and length in that line
     };
 
     struct Snapshot
@@ -53,6 +55,7 @@ public:
         QString source_id;
         int line = 0;
         QString line_text;
+        QPoint mark; // the link's start and length in line_text
     };
 
     static constexpr int settle_ms = 300;

@@ -157,6 +157,24 @@ Plan plan(const LinkIndex::Snapshot &snapshot, const Rename &rename)
     return result;
 }
 
+LinkIndex::Snapshot renamed_snapshot(const LinkIndex::Snapshot &snapshot, const Rename &rename,
+                                     const NoteCatalog &after)
+{
+    LinkIndex::Snapshot renamed;
+    renamed.catalog = after;
+    for (auto it = snapshot.notes.cbegin(); it != snapshot.notes.cend(); ++it)
+        renamed.notes.insert(rename.map(it.key()), it.value());
+    for (const QString &folder : snapshot.folders)
+        renamed.folders.append(rename.map(folder));
+    for (auto it = snapshot.by_title.cbegin(); it != snapshot.by_title.cend(); ++it) {
+        QList<std::pair<QString, int>> places = it.value();
+        for (auto &place : places)
+            place.first = rename.map(place.first);
+        renamed.by_title.insert(it.key(), places);
+    }
+    return renamed;
+}
+
 bool rewrite_file(const FileManager &store, const QString &source, const Rename &rename, const NoteCatalog &before,
                   const NoteCatalog &after, QString *reason)
 {

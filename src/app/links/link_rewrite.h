@@ -68,6 +68,11 @@ struct Plan
 };
 Plan plan(const LinkIndex::Snapshot &snapshot, const Rename &rename);
 
+// `snapshot` as it reads after `rename` (`after`: the plan's catalog), for a
+// second rename made before the index has scanned the first.
+LinkIndex::Snapshot renamed_snapshot(const LinkIndex::Snapshot &snapshot, const Rename &rename,
+                                     const NoteCatalog &after);
+
 // Rewrites, in its file (at its id after the rename), the links of the note
 // `source` that the rename broke; the text is read again, so what changed
 // since the index last read it is kept. False, with `reason`, when the

@@ -14,8 +14,10 @@
 
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
+#include <QSplitter>
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -52,6 +54,70 @@ Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     connect(tree_view, &QWidget::customContextMenuRequested, this, &Sidebar::show_context_menu);
     tree_view->viewport()->installEventFilter(this);
     tree_view->installEventFilter(this);
+}
+
+void Sidebar::add_bottom_panel(QWidget *panel)
+{
+    auto *parts = new QSplitter(Qt::Vertical, this);
+    parts->setChildrenCollapsible(false);
+    layout()->replaceWidget(tree_view, parts);
+    parts->addWidget(tree_view);
+    parts->addWidget(panel);
+    parts->setStretchFactor(0, 3);
+    parts->setStretchFactor(1, 1);
+    parts->setSizes({600, 160});
+}
+
+void Sidebar::sync_with_disk(const QStringList &added, const QStringList &removed)
+{
+    auto parent_of = [](const QString &id) {
+        const qsizetype slash = id.lastIndexOf(QLatin1Char('/'));
+        return slash < 0 ? QString() : id.left(slash);
+    };
+    // Only folders the tree has listed show the change; the tree's own
+    // creations and deletions are there already.
+    QSet<QString> folders;
+    for (const QString &id : added) {
+        if (!model->note_items.contains(id))
+            folders.insert(parent_of(id));
+    }
+    for (const QString &id : removed) {
+        if (model->note_items.contains(id))
+            folders.insert(parent_of(id));
+    }
+    if (folders.isEmpty())
+        return;
+    QStringList expanded;
+    for (auto it = model->note_items.cbegin(); it != model->note_items.cend(); ++it) {
+        if (it.value()->is_folder && tree_view->isExpanded(proxy_model->mapFromSource(it.value()->index())))
+            expanded << it.key();
+    }
+    const QString selected = current_item() ? current_item()->note_id : QString();
+    // A folder inside another one being read again is read with it.
+    QStringList order(folders.cbegin(), folders.cend());
+    std::sort(order.begin(), order.end());
+    QString last_read;
+    for (const QString &folder : std::as_const(order)) {
+        if (!last_read.isNull() && (last_read.isEmpty() || folder.startsWith(last_read + QLatin1Char('/'))))
+            continue;
+        if (!folder.isEmpty() && !model->note_items.contains(folder))
+            continue; // not listed: read from disk when it is opened
+        model->reload_folder(folder);
+        last_read = folder;
+    }
+    // Folders open before stay open (each is listed as it opens, so parents first).
+    std::sort(expanded.begin(), expanded.end());
+    for (const QString &id : std::as_const(expanded)) {
+        if (NoteItem *item = model->note_items.value(id)) {
+            const QModelIndex index = proxy_model->mapFromSource(item->index());
+            model->fetch_children(item->index());
+            tree_view->expand(index);
+        }
+    }
+    if (!selected.isEmpty() && model->note_items.contains(selected)) {
+        const QSignalBlocker blocker(tree_view->selectionModel());
+        tree_view->setCurrentIndex(proxy_model->mapFromSource(model->note_items.value(selected)->index()));
+    }
 }
 
 void Sidebar::apply_theme(const QString &theme, const QString &sidebar_bg, const QString &text_color)
@@ -242,6 +308,20 @@ void Sidebar::create_item(const QString &title, const QString &label, TextRule r
         ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo crear: %1").arg(outcome.reason));
     else if (outcome.already_listed)
         select_note(*id);
+}
+
+std::optional<QString> Sidebar::create_note_in(const QString &folder_id, const QString &title, QString *reason)
+{
+    const QString stored = title.endsWith(QLatin1String(".md")) ? title : title + QStringLiteral(".md");
+    if (const std::optional<QString> problem = NameRules::name_problem(title, stored)) {
+        *reason = *problem;
+        return std::nullopt;
+    }
+    NoteTreeModel::AddOutcome outcome;
+    const std::optional<QString> id = model->add_note(title, folder_id, false, &outcome);
+    if (!id)
+        *reason = outcome.reason;
+    return id;
 }
 
 void Sidebar::add_root_note()

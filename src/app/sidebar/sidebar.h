@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QWidget>
 
+#include <optional>
+
 class FileManager;
 class NoteItem;
 class NoteTreeModel;
@@ -44,6 +46,16 @@ public:
     // The context menu for a viewport position, built but not run.
     QMenu *build_context_menu(const QPoint &pos);
     void show_context_menu(const QPoint &pos);
+
+    // Creates the note `title` in `folder_id` (empty: the root) without
+    // asking; its id, or no value with `reason`.
+    std::optional<QString> create_note_in(const QString &folder_id, const QString &title, QString *reason);
+    // Puts `panel` under the tree, the two parted by a handle the user can drag.
+    void add_bottom_panel(QWidget *panel);
+    // Other programs added or removed these notes and folders (ids): the
+    // folders of the tree that list them are read again, keeping the
+    // folders that were open open.
+    void sync_with_disk(const QStringList &added, const QStringList &removed);
 
     // The item behind a view index, for the tree and the results list alike.
     NoteItem *item_at(const QModelIndex &view_index) const;

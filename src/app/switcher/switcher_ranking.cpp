@@ -45,6 +45,11 @@ int score_in(const QString &text, const QString &query)
 
 } // namespace
 
+Note note_for(const QString &id, const QString &title)
+{
+    return {id, title, TextFold::fold(id), TextFold::fold(title)};
+}
+
 QList<int> rank(const QList<Note> &notes, const QString &typed, const QStringList &recent, int limit)
 {
     QHash<QString, int> recency;
@@ -58,15 +63,20 @@ QList<int> rank(const QList<Note> &notes, const QString &typed, const QStringLis
         int index;
         int score;
     };
+    std::vector<QString> folded_ids(std::size_t(notes.size()));
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const Note &note = notes.at(i);
+        folded_ids[std::size_t(i)] = note.folded_id.isEmpty() ? TextFold::fold(note.id) : note.folded_id;
+    }
     std::vector<Scored> scored;
     for (qsizetype i = 0; i < notes.size(); ++i) {
         const Note &note = notes.at(i);
         int score = 0;
         if (!query.isEmpty()) {
-            score = score_in(TextFold::fold(note.title), query);
+            score = score_in(note.folded_title.isEmpty() ? TextFold::fold(note.title) : note.folded_title, query);
             if (score == no_match) {
                 // The path is worth less than the title: after every title.
-                const int in_path = score_in(TextFold::fold(note.id), query);
+                const int in_path = score_in(folded_ids[std::size_t(i)], query);
                 if (in_path == no_match)
                     continue;
                 score = 1'000'000 + in_path;
@@ -83,7 +93,7 @@ QList<int> rank(const QList<Note> &notes, const QString &typed, const QStringLis
             return recent_rank(x) < recent_rank(y);
         if (!query.isEmpty() && x.title.size() != y.title.size())
             return x.title.size() < y.title.size();
-        return TextFold::fold(x.id) < TextFold::fold(y.id);
+        return folded_ids[std::size_t(a.index)] < folded_ids[std::size_t(b.index)];
     });
     QList<int> ranked;
     for (const Scored &entry : scored) {

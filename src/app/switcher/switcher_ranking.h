@@ -18,7 +18,14 @@ struct Note
 {
     QString id; // the path in the vault, "carpeta/Nota.md"
     QString title; // the file name without ".md"
+    // Their folded forms (TextFold), when the caller keeps them from one
+    // ranking to the next; computed when left empty.
+    QString folded_id;
+    QString folded_title;
 };
+
+// A note with its folded forms filled in, for lists ranked at each keystroke.
+Note note_for(const QString &id, const QString &title);
 
 // Indexes into `notes`, at most `limit` of them.
 QList<int> rank(const QList<Note> &notes, const QString &typed, const QStringList &recent, int limit);

@@ -1,5 +1,7 @@
 #include "tabs/tabbed_editor_area.h"
 
+#include "links/link_index.h"
+
 #include "base/app_settings.h"
 #include "editor/note_editor.h"
 #include "tabs/title_editor.h"
@@ -39,6 +41,7 @@ TabbedEditorArea::TabbedEditorArea(Workspace &workspace, QWidget *parent)
     layout->addWidget(m_tab_widget);
     create_new_tab(no_note);
     connect(&workspace, &Workspace::note_forgotten, this, &TabbedEditorArea::forget_note);
+    connect(m_tab_widget, &QTabWidget::currentChanged, this, &TabbedEditorArea::current_note_changed);
 }
 
 QString TabbedEditorArea::tab_text(const QString &title)
@@ -68,11 +71,19 @@ EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString 
         pane->switch_theme(m_theme, m_theme_text_color, m_theme_global_bg);
     connect(pane, &EditorArea::status_message, this, &TabbedEditorArea::status_message);
     connect(pane->text_editor(), &NoteEditor::read_only_changed, this, &TabbedEditorArea::read_only_changed);
+    connect(pane->text_editor(), &NoteEditor::note_link_activated, this, &TabbedEditorArea::note_link_activated);
+    pane->text_editor()->set_link_source([workspace = &m_workspace] { return workspace->links().shared_snapshot(); });
     // A rename or move of the note shown: the tab is named after it.
     connect(pane, &EditorArea::note_id_changed, this, [this, pane](const QString &moved) {
         const int at = m_tab_widget->indexOf(pane);
         if (at >= 0)
             set_tab(at, title_for(moved), moved);
+        if (pane == get_current_editor())
+            Q_EMIT current_note_changed();
+    });
+    connect(pane, &EditorArea::note_loaded, this, [this, pane] {
+        if (pane == get_current_editor())
+            Q_EMIT current_note_changed();
     });
     const int index = m_tab_widget->addTab(pane, text);
     m_tab_widget->setTabToolTip(index, tooltip_for(note_id));

@@ -7,6 +7,7 @@
 #include <optional>
 
 class NoteEditor;
+struct NoteLink;
 class QPushButton;
 class QTabWidget;
 class TitleEditor;
@@ -77,6 +78,11 @@ Q_SIGNALS:
     void status_message(const QString &text, int timeout);
     // The editor of some tab went into or out of read-only mode.
     void read_only_changed();
+    // The current tab shows another note: another tab came forward, or the
+    // current one loaded, renamed or lost its note.
+    void current_note_changed();
+    // The current tab's editor followed a link to another note.
+    void note_link_activated(const NoteLink &link);
 
 private:
     void install_close_button(int index);

@@ -1,5 +1,9 @@
 #include "window/main_window.h"
 
+#include "links/link_index.h"
+#include "sidebar/backlinks_panel.h"
+#include "window/link_controller.h"
+
 #include "base/app_settings.h"
 #include "base/asset_paths.h"
 #include "base/log_line.h"
@@ -162,7 +166,7 @@ void MainWindow::open_quick_switcher()
     QThreadPool::globalInstance()->start([store, window, recent] {
         QList<SwitcherRanking::Note> notes;
         for (const QString &id : store->note_ids())
-            notes.append({id, TabbedEditorArea::title_for(id)});
+            notes.append(SwitcherRanking::note_for(id, TabbedEditorArea::title_for(id)));
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [window, notes = std::move(notes), recent] {
@@ -234,6 +238,7 @@ void MainWindow::build_ui()
     m_theme = new ThemeController(*sidebar, *bar, *tabs, *m_parts.search_manager, central);
     m_export = new ExportController(this, workspace, *sidebar, central);
     m_backup = new BackupController(this, workspace, central);
+    m_links = new LinkController(*this, workspace, *tabs, *sidebar, *m_parts.backlinks, central);
     m_actions
         = new ActionRegistry(*this, workspace, m_parts,
                              ActionRegistry::Controllers{*m_vault_commands, *m_theme, *m_export, *m_backup}, central);
@@ -245,11 +250,17 @@ void MainWindow::build_ui()
             });
     connect(sidebar, &Sidebar::note_id_changed, &workspace, &Workspace::follow_rename);
     connect(sidebar, &Sidebar::note_id_changed, tabs, &TabbedEditorArea::follow_note_id);
+    // After the documents and tabs follow: open notes are rewritten through them.
+    connect(sidebar, &Sidebar::note_id_changed, m_links, &LinkController::on_renamed);
+    connect(sidebar, &Sidebar::note_deleted, &workspace.links(), &LinkIndex::note_changed);
     connect(sidebar, &Sidebar::note_deleted, &workspace, &Workspace::forget);
     connect(sidebar, &Sidebar::export_pdf_requested, m_export, &ExportController::export_note_pdf);
     connect(tabs->tab_widget(), &QTabWidget::currentChanged, this, &MainWindow::on_tab_switched);
 
     connect(m_state, &WindowState::ready, this, &MainWindow::ready);
+    // The vault's links are read once its first note is on screen.
+    connect(m_state, &WindowState::ready, &workspace, &Workspace::start_indexing, Qt::SingleShotConnection);
+    connect(tabs, &TabbedEditorArea::current_note_changed, m_links, &LinkController::refresh_backlinks);
     const auto show_status
         = [this](const QString &text, int timeout) { statusBar()->showMessage(text, std::max(timeout, 0)); };
     connect(m_theme, &ThemeController::status_message, this, show_status);
@@ -410,6 +421,7 @@ void MainWindow::tear_down_vault()
     m_actions = nullptr;
     m_export = nullptr;
     m_backup = nullptr;
+    m_links = nullptr;
 }
 
 void MainWindow::enter_vault(const QString &path, bool is_draft)

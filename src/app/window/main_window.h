@@ -14,6 +14,7 @@ class ActionRegistry;
 class BackupController;
 class ExportController;
 class FormatToolbar;
+class LinkController;
 class QLabel;
 class RecoveryWriter;
 class TabbedEditorArea;
@@ -91,6 +92,7 @@ public:
     VaultCommands *vault_commands() const { return m_vault_commands; }
     ExportController *exports() const { return m_export; }
     BackupController *backups() const { return m_backup; }
+    LinkController *links() const { return m_links; }
     QSystemTrayIcon *tray_icon() const { return m_tray_icon; }
     // Whether quitting was asked for, so closing must not hide to the tray.
     bool is_force_quitting() const { return m_force_quit; }
@@ -140,6 +142,7 @@ private:
     ActionRegistry *m_actions = nullptr;
     ExportController *m_export = nullptr;
     BackupController *m_backup = nullptr;
+    LinkController *m_links = nullptr;
     WindowParts m_parts;
     QuickSwitcher *m_switcher = nullptr;
     QStringList m_recent_notes; // opened through the switcher, latest first

@@ -1,5 +1,7 @@
 #include "window/window_layout.h"
 
+#include "sidebar/backlinks_panel.h"
+
 #include "sidebar/sidebar.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
@@ -25,6 +27,8 @@ WindowParts WindowLayout::setup_ui(QMainWindow *window, Workspace *workspace)
     parts.splitter = new QSplitter(Qt::Horizontal, container);
     parts.splitter->setOpaqueResize(false);
     parts.sidebar = new Sidebar(&workspace->store(), parts.splitter);
+    parts.backlinks = new BacklinksPanel(parts.sidebar);
+    parts.sidebar->add_bottom_panel(parts.backlinks);
 
     parts.tabbed_editor = new TabbedEditorArea(*workspace, parts.splitter);
 

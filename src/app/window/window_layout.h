@@ -1,5 +1,6 @@
 #pragma once
 
+class BacklinksPanel;
 class CustomTitleBar;
 class FormatToolbar;
 class QMainWindow;
@@ -20,6 +21,7 @@ struct WindowParts
     TabbedEditorArea *tabbed_editor = nullptr;
     FormatToolbar *editor_toolbar = nullptr;
     SearchManager *search_manager = nullptr; // made by the window, which holds the shared store
+    BacklinksPanel *backlinks = nullptr; // under the tree, in the sidebar
 };
 
 // Builds the main window's layout as its central widget: title bar, format

@@ -1,6 +1,7 @@
 #include "workspace/workspace.h"
 
 #include "base/log_line.h"
+#include "links/link_index.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
 #include "storage/leftover_temporaries.h"
@@ -30,6 +31,7 @@ Workspace::Workspace(const QString &vault_path, bool is_draft, std::shared_ptr<R
     , m_store(std::make_shared<FileManager>(vault_path))
     , m_config(std::make_unique<ConfigManager>(m_store->root_path()))
     , m_recoveries(std::move(recoveries))
+    , m_links(std::make_unique<LinkIndex>(m_store->root_path()))
 {
     // Saves cut short by a kill in an earlier run left their temporaries
     // (a whole note each) beside the notes; a big vault is walked off the
@@ -46,6 +48,11 @@ Workspace::~Workspace()
     // Quitting never waits for a walk of a big vault.
     m_stop_sweep->store(true);
     close_all();
+}
+
+void Workspace::start_indexing()
+{
+    m_links->start();
 }
 
 bool Workspace::is_at_or_below(const QString &id, const QString &ancestor)

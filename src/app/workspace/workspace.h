@@ -11,6 +11,7 @@
 
 class ConfigManager;
 class FileManager;
+class LinkIndex;
 class NoteDocument;
 class QTextDocument;
 class RecoveryWriter;
@@ -46,6 +47,10 @@ public:
     std::shared_ptr<FileManager> shared_store() const { return m_store; }
     ConfigManager &config() const { return *m_config; }
     RecoveryWriter *recoveries() const { return m_recoveries.get(); }
+    // The vault's notes and the links between them; its first scan starts
+    // with start_indexing, once the window shows the vault.
+    LinkIndex &links() const { return *m_links; }
+    void start_indexing();
 
     // The open document of `note_id`, or null.
     NoteDocument *document_for(const QString &note_id) const;
@@ -85,6 +90,7 @@ private:
     std::shared_ptr<FileManager> m_store;
     std::unique_ptr<ConfigManager> m_config;
     std::shared_ptr<RecoveryWriter> m_recoveries;
+    std::unique_ptr<LinkIndex> m_links;
     std::vector<std::unique_ptr<NoteDocument>> m_documents;
     // Tells the removal of old temporaries, on a worker, to stop.
     std::shared_ptr<std::atomic_bool> m_stop_sweep = std::make_shared<std::atomic_bool>(false);
