@@ -302,17 +302,26 @@ void TestNoteModel::drop()
     data.setData(NoteTreeModel::mime_type, NoteTreeModel::encode_note_ids(dragged));
     const QModelIndex parent = target.isEmpty() ? QModelIndex() : model.note_items.value(target)->index();
     QSignalSpy moves(&model, &NoteTreeModel::note_moved);
+    QSignalSpy relisting(&model, &NoteTreeModel::relisting);
+    QSignalSpy relisted(&model, &NoteTreeModel::relisted);
     CoutCapture out;
     QCOMPARE(model.dropMimeData(&data, Qt::MoveAction, -1, -1, parent), accepted);
 
     if (!accepted) {
         QCOMPARE(describe(model.invisibleRootItem()), before);
         QCOMPARE(moves.size(), 0);
+        QCOMPARE(relisting.size(), 0);
+        QCOMPARE(relisted.size(), 0);
         return;
     }
     const QStringList move = moved.split(QLatin1Char('>'));
     QCOMPARE(moves.size(), 1);
     QCOMPARE(moves.at(0), (QList<QVariant>{move.at(0), move.at(1)}));
+    // The views are told before and after, with the move, so they can open
+    // again what they had open.
+    QCOMPARE(relisting.size(), 1);
+    QCOMPARE(relisted.size(), 1);
+    QCOMPARE(relisted.at(0), (QList<QVariant>{move.at(0), move.at(1)}));
     QVERIFY(!QFileInfo::exists(fx.path(move.at(0))));
     QVERIFY(QFileInfo::exists(fx.path(move.at(1))));
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("A/choca.md"))), QByteArray("ya estaba"));

@@ -118,6 +118,12 @@ QStringList ids_of(const NoteTreeModel *model)
     return ids;
 }
 
+QStringList sorted(QStringList ids)
+{
+    ids.sort();
+    return ids;
+}
+
 // The folder part of an id, to check where a new row was put.
 QString parent_of(const QString &id)
 {
@@ -250,6 +256,18 @@ public:
     std::unique_ptr<Sidebar> sidebar;
 };
 
+// The folders the view shows expanded, sorted.
+QStringList expanded_ids(const Fixture &f)
+{
+    QStringList ids;
+    for (auto it = f.model()->note_items.cbegin(); it != f.model()->note_items.cend(); ++it) {
+        if (it.value()->is_folder && f.view()->isExpanded(f.index_of(it.key())))
+            ids << it.key();
+    }
+    ids.sort();
+    return ids;
+}
+
 } // namespace
 
 class TestSidebar : public QObject
@@ -302,6 +320,8 @@ private Q_SLOTS:
 
     void drop_data();
     void drop();
+    void dropKeepsExpandedFolders_data();
+    void dropKeepsExpandedFolders();
     void newStoreGivesANewTree();
 
     void resultsList_data();
@@ -1138,6 +1158,7 @@ void TestSidebar::drop()
     f.reveal(dragged);
     f.reveal(target);
     const QStringList disk = listing(f.vault.root());
+    const QStringList open_before = expanded_ids(f);
     QSignalSpy changed(f.sidebar.get(), &Sidebar::note_id_changed);
     const std::unique_ptr<QMimeData> payload(f.model()->mimeData({f.model()->note_items.value(dragged)->index()}));
     const QModelIndex parent = target.isEmpty() ? QModelIndex() : f.model()->note_items.value(target)->index();
@@ -1155,10 +1176,61 @@ void TestSidebar::drop()
     QVERIFY(!QFileInfo::exists(f.vault.path(dragged)));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first(), (QVariantList{dragged, new_id}));
-    // Rebuilt: only the top level is listed again.
-    for (const QString &id : f.model()->note_items.keys())
-        QVERIFY2(!id.contains(QLatin1Char('/')), qPrintable(id));
+    // The tree is listed again, the folders open before still open.
+    QCOMPARE(expanded_ids(f), open_before);
     QVERIFY(f.index_of(new_id.section(QLatin1Char('/'), 0, 0)).isValid());
+}
+
+// clang-format off
+void TestSidebar::dropKeepsExpandedFolders_data()
+{
+    QTest::addColumn<QStringList>("expanded"); // before the drop, parents first
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target"); // empty: the vault root
+    QTest::addColumn<QStringList>("expected"); // expanded after it
+
+    QTest::newRow("nominal: a note moved leaves the open folders open")
+        << QStringList{"Proyectos", "Proyectos/Viejos", "Archivo"} << "Diario.md" << "Archivo"
+        << QStringList{"Archivo", "Proyectos", "Proyectos/Viejos"};
+    QTest::newRow("nominal: a note moved into a closed folder leaves it closed")
+        << QStringList{"Proyectos"} << "Diario.md" << "Archivo" << QStringList{"Proyectos"};
+    QTest::newRow("nominal: the open folders inside a moved folder stay open at their new ids")
+        << QStringList{"Proyectos", "Proyectos/Viejos", "Proyectos/Viejos/2023", "Archivo"} << "Proyectos" << "Archivo"
+        << QStringList{"Archivo", "Archivo/Proyectos", "Archivo/Proyectos/Viejos", "Archivo/Proyectos/Viejos/2023"};
+    QTest::newRow("nominal: a folder moved out to the root keeps its open sub-folder open")
+        << QStringList{"Archivo", "Archivo/Caja", "Archivo/Caja/Dentro"} << "Archivo/Caja" << ""
+        << QStringList{"Archivo", "Caja", "Caja/Dentro"};
+    QTest::newRow("robustness: a refused drop changes nothing")
+        << QStringList{"Proyectos", "Proyectos/Viejos"} << "Proyectos" << "Proyectos/Viejos"
+        << QStringList{"Proyectos", "Proyectos/Viejos"};
+}
+// clang-format on
+
+void TestSidebar::dropKeepsExpandedFolders()
+{
+    QFETCH(QStringList, expanded);
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    QFETCH(QStringList, expected);
+    Fixture f;
+    f.vault.add(QStringLiteral("Proyectos/Viejos/2023/Plan.md"), "plan");
+    f.vault.add(QStringLiteral("Archivo/Caja/Dentro/Nota.md"), "nota");
+    f.model()->load_notes();
+    QVERIFY(f.ready());
+    for (const QString &id : expanded)
+        f.view()->expand(f.index_of(id));
+    QCOMPARE(expanded_ids(f), sorted(expanded));
+    const std::unique_ptr<QMimeData> payload(f.model()->mimeData({f.model()->note_items.value(dragged)->index()}));
+    const QModelIndex parent = target.isEmpty() ? QModelIndex() : f.model()->note_items.value(target)->index();
+
+    f.model()->dropMimeData(payload.get(), Qt::MoveAction, -1, -1, parent);
+
+    QCOMPARE(expanded_ids(f), sorted(expected));
+    // Open, each shows its rows as read from disk.
+    for (const QString &id : expected) {
+        QVERIFY(!f.model()->note_items.value(id)->data(NoteTreeModel::PendingRole).toBool());
+        QCOMPARE(f.sidebar->proxy_model->rowCount(f.index_of(id)), int(f.fm->get_children(id).size()));
+    }
 }
 
 void TestSidebar::newStoreGivesANewTree()

@@ -12,6 +12,23 @@
 
 Q_DECLARE_METATYPE(ConfigItems)
 
+namespace {
+
+// "a.md@0 b.md@12 | current 1 | sidebar 250": a session in one line, so a
+// failing row prints what was read.
+QString describe(const WindowSession &session)
+{
+    QStringList tabs;
+    for (const WindowSession::Tab &tab : session.tabs)
+        tabs << QStringLiteral("%1@%2").arg(tab.note_id).arg(tab.top_block);
+    return QStringLiteral("%1 | current %2 | sidebar %3")
+        .arg(tabs.join(QLatin1Char(' ')))
+        .arg(session.current)
+        .arg(session.sidebar_width ? QString::number(*session.sidebar_width) : QStringLiteral("-"));
+}
+
+} // namespace
+
 class TestConfigManager : public QObject
 {
     Q_OBJECT
@@ -23,6 +40,10 @@ private Q_SLOTS:
     void unreadableFileLoadsEmpty_data();
     void unreadableFileLoadsEmpty();
     void windowState();
+    void windowSessionSaved();
+    void windowSessionRead_data();
+    void windowSessionRead();
+    void windowSessionManyTabs();
     void failedSaveKeepsFileAndMemory();
     void hostileConfig_data();
     void hostileConfig();
@@ -154,6 +175,94 @@ void TestConfigManager::windowState()
 
     config.save_config(QStringLiteral("window_geometry"), QString());
     QCOMPARE(config.get_window_geometry(), QByteArray());
+}
+
+void TestConfigManager::windowSessionSaved()
+{
+    VaultFixture fx;
+    fx.add(QStringLiteral("config.json"), "{\"theme\": \"Light\", \"sidebar_width\": 310}");
+    ConfigManager config(fx.root());
+    WindowSession session;
+    session.tabs = {{QStringLiteral("Diseño/a.md"), 0}, {QStringLiteral("b.md"), 42}};
+    session.current = 1;
+
+    config.set_window_state(QByteArray("\x01", 1), QByteArray("\x02", 1), QStringLiteral("b.md"), session);
+
+    // The keys of before keep their places and forms; a width not known
+    // leaves the one on file.
+    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("config.json"))),
+             QByteArray("{\n    \"theme\": \"Light\",\n    \"sidebar_width\": 310,\n    \"window_geometry\": \"01\",\n"
+                        "    \"window_state\": \"02\",\n    \"last_note_id\": \"b.md\",\n    \"open_tabs\": [\n"
+                        "        {\n            \"note_id\": \"Dise\\u00f1o/a.md\",\n            \"top_block\": 0\n"
+                        "        },\n        {\n            \"note_id\": \"b.md\",\n            \"top_block\": 42\n"
+                        "        }\n    ],\n    \"current_tab\": 1\n}"));
+    QCOMPARE(describe(ConfigManager(fx.root()).get_window_session()),
+             QStringLiteral("Diseño/a.md@0 b.md@42 | current 1 | sidebar 310"));
+
+    // No tab: an empty list and no current one.
+    session = WindowSession();
+    session.sidebar_width = 200;
+    config.set_window_state(QByteArray(), QByteArray(), std::nullopt, session);
+    QCOMPARE(describe(ConfigManager(fx.root()).get_window_session()), QStringLiteral(" | current -1 | sidebar 200"));
+    QCOMPARE(ConfigManager(fx.root()).get(QStringLiteral("last_note_id"), QStringLiteral("<absent>")), std::nullopt);
+}
+
+// clang-format off
+void TestConfigManager::windowSessionRead_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("nominal: tabs, current tab and width")
+        << QByteArray(R"({"open_tabs": [{"note_id": "a.md", "top_block": 3}, {"note_id": "b.md"}],
+                         "current_tab": 0, "sidebar_width": 250})")
+        << "a.md@3 b.md@0 | current 0 | sidebar 250";
+    QTest::newRow("nominal: nothing remembered") << QByteArray(R"({"theme": "Dark"})") << " | current -1 | sidebar -";
+    QTest::newRow("robustness: keys of the wrong kinds")
+        << QByteArray(R"({"open_tabs": {"note_id": "a.md"}, "current_tab": "0", "sidebar_width": "ancho"})")
+        << " | current -1 | sidebar -";
+    QTest::newRow("robustness: entries of the wrong kinds are skipped, the current one followed")
+        << QByteArray(R"({"open_tabs": [5, null, {"note_id": 7}, {"id": "x.md"}, {"note_id": ""},
+                         {"note_id": "a.md", "top_block": "x"}, {"note_id": "b.md", "top_block": -3}],
+                         "current_tab": 6})")
+        << "a.md@0 b.md@0 | current 1 | sidebar -";
+    QTest::newRow("robustness: a repeated note is one tab, current where it first is")
+        << QByteArray(R"({"open_tabs": [{"note_id": "a.md", "top_block": 4}, {"note_id": "b.md"},
+                         {"note_id": "a.md", "top_block": 9}], "current_tab": 2})")
+        << "a.md@4 b.md@0 | current 0 | sidebar -";
+    QTest::newRow("robustness: numbers out of range or not whole")
+        << QByteArray(R"({"open_tabs": [{"note_id": "a.md", "top_block": 1e300},
+                         {"note_id": "b.md", "top_block": 18446744073709551615},
+                         {"note_id": "c.md", "top_block": 2147483648}, {"note_id": "d.md", "top_block": 2.5}],
+                         "current_tab": 1.0, "sidebar_width": -40})")
+        << "a.md@0 b.md@0 c.md@0 d.md@0 | current -1 | sidebar -";
+    QTest::newRow("robustness: current tab beyond the list")
+        << QByteArray(R"({"open_tabs": [{"note_id": "a.md"}], "current_tab": 99, "sidebar_width": 0})")
+        << "a.md@0 | current -1 | sidebar 0";
+}
+// clang-format on
+
+void TestConfigManager::windowSessionRead()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, expected);
+    VaultFixture fx;
+    fx.add(QStringLiteral("config.json"), json);
+    CoutCapture out;
+    QCOMPARE(describe(ConfigManager(fx.root()).get_window_session()), expected);
+}
+
+void TestConfigManager::windowSessionManyTabs()
+{
+    VaultFixture fx;
+    QByteArray tabs;
+    for (int n = 0; n < 5000; ++n)
+        tabs += QByteArray(n ? "," : "") + "{\"note_id\": \"n" + QByteArray::number(n) + ".md\"}";
+    fx.add(QStringLiteral("config.json"), "{\"open_tabs\": [" + tabs + "], \"current_tab\": 4000}");
+    const WindowSession session = ConfigManager(fx.root()).get_window_session();
+    QCOMPARE(session.tabs.size(), WindowSession::max_tabs);
+    QCOMPARE(session.tabs.last().note_id, QStringLiteral("n%1.md").arg(WindowSession::max_tabs - 1));
+    QCOMPARE(session.current, -1);
 }
 
 void TestConfigManager::failedSaveKeepsFileAndMemory()

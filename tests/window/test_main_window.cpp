@@ -12,6 +12,7 @@
 #include "workspace/workspace.h"
 
 #include "support/cout_capture.h"
+#include "support/started_window.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -48,17 +49,6 @@ QByteArray read(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The window as the program starts it: the vault loaded, then shown.
-bool start_shown(MainWindow &window)
-{
-    QSignalSpy ready(&window, &MainWindow::ready);
-    window.preload_initial_state();
-    if (!ready.wait())
-        return false;
-    window.show();
-    return QTest::qWaitForWindowExposed(&window);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTreeView>
 #include <QtTest>
 
@@ -58,7 +59,8 @@ void TestWindowParts::stateKeeperRemembersGeometry()
         QMainWindow window;
         Sidebar sidebar(&workspace.store());
         TabbedEditorArea tabs(workspace);
-        WindowState state(window, workspace, sidebar, tabs);
+        QSplitter splitter; // the sidebar's width is not at stake here
+        WindowState state(window, workspace, splitter, sidebar, tabs);
         window.resize(700, 500);
         state.save_window_state();
     }
@@ -69,7 +71,8 @@ void TestWindowParts::stateKeeperRemembersGeometry()
     again.resize(300, 200);
     Sidebar sidebar(&workspace.store());
     TabbedEditorArea tabs(workspace);
-    WindowState state(again, workspace, sidebar, tabs);
+    QSplitter splitter;
+    WindowState state(again, workspace, splitter, sidebar, tabs);
     state.restore_state();
     QCOMPARE(again.size(), QSize(700, 500));
 }
@@ -86,7 +89,8 @@ void TestWindowParts::preloadSelectsTheNoteQuietly()
     QMainWindow window;
     auto *sidebar = new Sidebar(&workspace.store(), &window);
     auto *tabs = new TabbedEditorArea(workspace, &window);
-    WindowState state(window, workspace, *sidebar, *tabs);
+    QSplitter splitter;
+    WindowState state(window, workspace, splitter, *sidebar, *tabs);
     QSignalSpy ready(&state, &WindowState::ready);
     QSignalSpy selected(sidebar, &Sidebar::note_selected);
 

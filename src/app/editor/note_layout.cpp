@@ -359,6 +359,20 @@ void NoteLayout::hold_slices()
         m_slices.start(quiet_ms);
 }
 
+void NoteLayout::lay_out_from(int first, qreal height)
+{
+    if (m_width <= 0 || first < 0)
+        return;
+    const qreal old_total = m_heights.total();
+    qreal below = 0;
+    for (int index = first; index < m_heights.size() && below < height;) {
+        const int next = ensure(index);
+        below += m_heights.top(next) - m_heights.top(index);
+        index = next;
+    }
+    announce(old_total);
+}
+
 void NoteLayout::set_view_height(qreal height)
 {
     m_view_height = height;

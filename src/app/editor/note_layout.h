@@ -57,6 +57,10 @@ public:
     void set_view_height(qreal height);
     // The idle slices wait for the document to be quiet again, as after a change.
     void hold_slices();
+    // Lays out block `first` and the blocks below it that fill `height`, now,
+    // and announces the new size: a view put on that block finds the
+    // scroll range reaching it, whatever the estimates above and below.
+    void lay_out_from(int first, qreal height);
 
 Q_SIGNALS:
     void view_top_moved(qreal y);

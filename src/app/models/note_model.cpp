@@ -31,11 +31,18 @@ NoteTreeModel::NoteTreeModel(FileManager *fm, const QIcon &folder_icon, const QI
 
 void NoteTreeModel::load_notes()
 {
+    relist(QString(), QString());
+}
+
+void NoteTreeModel::relist(const QString &old_id, const QString &new_id)
+{
+    Q_EMIT relisting();
     clear();
     setHorizontalHeaderLabels({QStringLiteral("Notas")});
     note_items.clear();
     append_children(invisibleRootItem(), QString());
     refresh_icons();
+    Q_EMIT relisted(old_id, new_id);
 }
 
 void NoteTreeModel::append_children(QStandardItem *parent, const QString &folder_id)
@@ -250,7 +257,7 @@ bool NoteTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         const std::optional<QString> moved = m_fm->move_item(id, new_parent_id);
         if (!moved)
             continue;
-        load_notes();
+        relist(id, *moved);
         if (*moved != id)
             Q_EMIT note_moved(id, *moved);
         return true;

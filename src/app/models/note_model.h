@@ -62,8 +62,16 @@ public:
 Q_SIGNALS:
     // A drop moved a note or folder; a folder's move changes every id below it too.
     void note_moved(const QString &old_id, const QString &new_id);
+    // The whole tree is about to be listed again from disk, every row made
+    // anew: views note what they show of it (the expanded folders) now.
+    void relisting();
+    // The tree was listed again. After a move `old_id` went to `new_id`
+    // (every id below a folder changed the same way); both are empty otherwise.
+    void relisted(const QString &old_id, const QString &new_id);
 
 private:
+    // load_notes, telling the views which item moved meanwhile.
+    void relist(const QString &old_id, const QString &new_id);
     // Lists `folder_id` (empty: the root) from the store as new rows of `parent`.
     void append_children(QStandardItem *parent, const QString &folder_id);
     void forget(QStandardItem *item);

@@ -22,6 +22,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     : QWidget(parent)
     , fm(file_manager)
@@ -134,9 +137,49 @@ void Sidebar::make_model()
                               this);
     model->load_notes();
     connect(model, &NoteTreeModel::note_moved, this, &Sidebar::note_id_changed);
+    // A drop lists the whole tree again, which would leave every folder
+    // collapsed: the user's open folders stay open, also inside a moved one.
+    connect(model, &NoteTreeModel::relisting, this, [this] { m_expanded = expanded_folders(); });
+    connect(model, &NoteTreeModel::relisted, this, &Sidebar::expand_again);
     proxy_model->setSourceModel(model);
     if (old)
         old->deleteLater();
+}
+
+QStringList Sidebar::expanded_folders() const
+{
+    QStringList folders;
+    // During a search the view shows the results: the tree has nothing open.
+    if (!showing_tree())
+        return folders;
+    for (auto it = model->note_items.cbegin(); it != model->note_items.cend(); ++it) {
+        const NoteItem *item = it.value();
+        if (item->is_folder && tree_view->isExpanded(proxy_model->mapFromSource(item->index())))
+            folders << it.key();
+    }
+    // A folder is listed when it is expanded: its parent must be open first.
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        const qsizetype depth_a = a.count(QLatin1Char('/'));
+        const qsizetype depth_b = b.count(QLatin1Char('/'));
+        return depth_a != depth_b ? depth_a < depth_b : a < b;
+    });
+    return folders;
+}
+
+void Sidebar::expand_again(const QString &old_id, const QString &new_id)
+{
+    const QStringList folders = std::exchange(m_expanded, QStringList());
+    if (!showing_tree())
+        return;
+    const QString old_prefix = old_id + QLatin1Char('/');
+    for (QString id : folders) {
+        if (!old_id.isEmpty() && (id == old_id || id.startsWith(old_prefix)))
+            id = new_id + id.mid(old_id.size());
+        // Expanding lists the folder (on_expanded), so its sub-folders are
+        // found in turn.
+        if (const NoteItem *item = model->note_items.value(id))
+            tree_view->expand(proxy_model->mapFromSource(item->index()));
+    }
 }
 
 void Sidebar::set_file_manager(FileManager *new_fm)

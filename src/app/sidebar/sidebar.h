@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QStringList>
 #include <QWidget>
 
 #include <optional>
@@ -88,6 +89,12 @@ private:
     void on_expanded(const QModelIndex &index);
     NoteItem *current_item() const;
     void make_model();
+    // The folders expanded in the tree, parents before their children.
+    QStringList expanded_folders() const;
+    // Expands again the folders noted before the tree was listed anew, those
+    // below `old_id` under `new_id` now.
+    void expand_again(const QString &old_id, const QString &new_id);
 
     SelectionMarkerDelegate *m_marker = nullptr;
+    QStringList m_expanded; // noted while the tree is listed again
 };

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
@@ -61,6 +63,31 @@ bool exists_as_entry(const QString &path)
 void set_member(Json &object, const QString &key, const std::optional<QString> &value)
 {
     object[key.toStdString()] = value ? Json(value->toStdString()) : Json(nullptr);
+}
+
+const std::string open_tabs_key = "open_tabs";
+const std::string current_tab_key = "current_tab";
+const std::string sidebar_width_key = "sidebar_width";
+
+// A whole number from 0 to INT_MAX, or no value (a fraction, a string, a
+// negative or too large a number).
+std::optional<int> count_value(const Json &value)
+{
+    if (!value.is_number_integer())
+        return std::nullopt;
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        return number <= std::uint64_t(std::numeric_limits<int>::max()) ? std::optional<int>(int(number))
+                                                                        : std::nullopt;
+    }
+    const auto number = value.get<std::int64_t>();
+    return number >= 0 && number <= std::numeric_limits<int>::max() ? std::optional<int>(int(number)) : std::nullopt;
+}
+
+std::optional<int> count_member(const Json &object, const std::string &key)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? std::nullopt : count_value(*found);
 }
 
 } // namespace
@@ -211,6 +238,54 @@ void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArra
     save_config(ConfigItems{{QStringLiteral("window_geometry"), QString::fromLatin1(geometry.toHex())},
                             {QStringLiteral("window_state"), QString::fromLatin1(state.toHex())},
                             {QStringLiteral("last_note_id"), last_note_id}});
+}
+
+void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArray &state,
+                                     const std::optional<QString> &last_note_id, const WindowSession &session)
+{
+    Json &object = m_data->object;
+    // The keys of before first, in a new file too.
+    set_member(object, QStringLiteral("window_geometry"), QString::fromLatin1(geometry.toHex()));
+    set_member(object, QStringLiteral("window_state"), QString::fromLatin1(state.toHex()));
+    set_member(object, QStringLiteral("last_note_id"), last_note_id);
+    Json tabs = Json::array();
+    for (const WindowSession::Tab &tab : session.tabs)
+        tabs.push_back(Json{{"note_id", tab.note_id.toStdString()}, {"top_block", tab.top_block}});
+    object[open_tabs_key] = std::move(tabs);
+    object[current_tab_key]
+        = session.current >= 0 && session.current < session.tabs.size() ? Json(session.current) : Json(nullptr);
+    if (session.sidebar_width)
+        object[sidebar_width_key] = *session.sidebar_width;
+    save_config();
+}
+
+WindowSession ConfigManager::get_window_session() const
+{
+    WindowSession session;
+    const Json &object = m_data->object;
+    session.sidebar_width = count_member(object, sidebar_width_key);
+    const std::optional<int> current = count_member(object, current_tab_key);
+    const auto tabs = object.find(open_tabs_key);
+    if (tabs == object.end() || !tabs->is_array())
+        return session;
+    for (std::size_t stored = 0; stored < tabs->size() && session.tabs.size() < WindowSession::max_tabs; ++stored) {
+        const Json &entry = (*tabs)[stored];
+        const auto note_id = entry.is_object() ? entry.find("note_id") : entry.end();
+        if (!entry.is_object() || note_id == entry.end() || !note_id->is_string())
+            continue;
+        const QString id = QString::fromStdString(note_id->get<std::string>());
+        if (id.isEmpty())
+            continue;
+        // A note shows in one tab at most: a second entry for it is its first.
+        const auto listed = std::find_if(session.tabs.cbegin(), session.tabs.cend(),
+                                         [&id](const WindowSession::Tab &tab) { return tab.note_id == id; });
+        const int index = int(listed - session.tabs.cbegin());
+        if (current && std::size_t(*current) == stored)
+            session.current = index;
+        if (listed == session.tabs.cend())
+            session.tabs.append({id, count_member(entry, "top_block").value_or(0)});
+    }
+    return session;
 }
 
 QByteArray ConfigManager::get_window_geometry() const

@@ -11,6 +11,29 @@
 // Ordered key/value pairs of config.json; no value stands for JSON null.
 using ConfigItems = QList<QPair<QString, std::optional<QString>>>;
 
+// The tabs open when the vault was last left and the sidebar's width, to be
+// opened again at its next start. In config.json:
+//   "open_tabs": [{"note_id": "Proyectos/Plan.md", "top_block": 12}, ...]
+//                (tab order; top_block: the block at the top of the view)
+//   "current_tab": index into open_tabs, or null
+//   "sidebar_width": pixels
+// Read leniently, each key on its own: a missing or malformed key, or entry,
+// is as if absent.
+struct WindowSession
+{
+    struct Tab
+    {
+        QString note_id;
+        int top_block = 0;
+    };
+    // More would be no session of a person's but a file built to stall the start.
+    static constexpr int max_tabs = 100;
+
+    QList<Tab> tabs; // note ids unique, in tab order
+    int current = -1; // into tabs; -1: none
+    std::optional<int> sidebar_width; // no value: not known (kept as it was on save)
+};
+
 // The per-vault settings file config.json at the vault root.
 //
 // A vault may come from someone else, so its config.json is outside input:
@@ -56,6 +79,10 @@ public:
     // The same, with the current tab's note id (no value: no tab) in the same save.
     void set_window_state(const QByteArray &geometry, const QByteArray &state,
                           const std::optional<QString> &last_note_id);
+    // The same, with the session in the same save.
+    void set_window_state(const QByteArray &geometry, const QByteArray &state,
+                          const std::optional<QString> &last_note_id, const WindowSession &session);
+    WindowSession get_window_session() const;
     QByteArray get_window_geometry() const;
     QByteArray get_window_state() const;
 

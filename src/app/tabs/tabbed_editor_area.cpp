@@ -63,7 +63,7 @@ QString TabbedEditorArea::title_for(const QString &note_id)
     return tab_text(note_id.section(QLatin1Char('/'), -1));
 }
 
-EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString &note_id)
+EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString &note_id, int index)
 {
     auto *pane = new EditorArea(m_workspace, m_tab_widget);
     pane->setProperty(recorded_id_property, note_id);
@@ -85,9 +85,9 @@ EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString 
         if (pane == get_current_editor())
             Q_EMIT current_note_changed();
     });
-    const int index = m_tab_widget->addTab(pane, text);
-    m_tab_widget->setTabToolTip(index, tooltip_for(note_id));
-    install_close_button(index);
+    const int at = m_tab_widget->insertTab(index, pane, text);
+    m_tab_widget->setTabToolTip(at, tooltip_for(note_id));
+    install_close_button(at);
     update_tab_visibility();
     return pane;
 }

@@ -32,7 +32,9 @@ public:
     // The note's own name: its id's last part without ".md".
     static QString title_for(const QString &note_id);
 
-    EditorArea *create_new_tab(const QString &text, const QString &note_id = QString());
+    // A new empty pane in a tab at `index` (out of range: after the last);
+    // a current tab stays current.
+    EditorArea *create_new_tab(const QString &text, const QString &note_id = QString(), int index = -1);
     // The tab showing note `note_id`, or -1.
     int index_of_note(const QString &note_id) const;
     // Brings the tab showing `note_id` forward; false when no tab shows it.

@@ -234,7 +234,7 @@ void MainWindow::build_ui()
                     mark();
             });
 
-    m_state = new WindowState(*this, workspace, *sidebar, *tabs, central);
+    m_state = new WindowState(*this, workspace, *m_parts.splitter, *sidebar, *tabs, central);
     m_theme = new ThemeController(*sidebar, *bar, *tabs, *m_parts.search_manager, central);
     m_export = new ExportController(this, workspace, *sidebar, central);
     m_backup = new BackupController(this, workspace, central);
