@@ -68,6 +68,10 @@ void TestHighlighter::markers_data()
     QTest::newRow("nominal: image link vanishes") << "x ![a](b.png)" << "..hhhhhhhhhhh" << ".............";
     QTest::newRow("nominal: wiki image vanishes") << "![[a.png]]" << "hhhhhhhhhh" << "..........";
     QTest::newRow("nominal: header link") << "[[#Intro]]" << "hhuuuuuuhh" << "gguuuuuugg";
+    QTest::newRow("nominal: note link") << "[[Plan]]" << "hhuuuuhh" << "gguuuugg";
+    QTest::newRow("nominal: note link, the alias shows") << "[[Plan|el]]" << "hhhhhhhuuhh" << "ggggggguugg";
+    QTest::newRow("nominal: markdown link to a note") << "[a](b.md)" << "huhhhhhhh" << "guggggggg";
+    QTest::newRow("robustness: a link in inline code") << "`[[P]]`" << "hccccch" << "gcccccg";
     QTest::newRow("nominal: inline code") << "a `x` b" << "..hch.." << "..gcg..";
     QTest::newRow("nominal: highlight") << "==ok==" << "hhmmhh" << "ggmmgg";
     QTest::newRow("nominal: a rule marker stays, gray") << "***" << "ggg" << "ggg";

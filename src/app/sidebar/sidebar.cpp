@@ -73,6 +73,10 @@ void Sidebar::add_bottom_panel(QWidget *panel)
 
 void Sidebar::sync_with_disk(const QStringList &added, const QStringList &removed)
 {
+    // During a search the view shows the results; the tree is read again
+    // from disk when it comes back.
+    if (!showing_tree())
+        return;
     auto parent_of = [](const QString &id) {
         const qsizetype slash = id.lastIndexOf(QLatin1Char('/'));
         return slash < 0 ? QString() : id.left(slash);
@@ -90,33 +94,21 @@ void Sidebar::sync_with_disk(const QStringList &added, const QStringList &remove
     }
     if (folders.isEmpty())
         return;
-    QStringList expanded;
-    for (auto it = model->note_items.cbegin(); it != model->note_items.cend(); ++it) {
-        if (it.value()->is_folder && tree_view->isExpanded(proxy_model->mapFromSource(it.value()->index())))
-            expanded << it.key();
-    }
+    m_expanded = expanded_folders();
     const QString selected = current_item() ? current_item()->note_id : QString();
     // A folder inside another one being read again is read with it.
     QStringList order(folders.cbegin(), folders.cend());
     std::sort(order.begin(), order.end());
-    QString last_read;
+    std::optional<QString> last_read;
     for (const QString &folder : std::as_const(order)) {
-        if (!last_read.isNull() && (last_read.isEmpty() || folder.startsWith(last_read + QLatin1Char('/'))))
+        if (last_read && (last_read->isEmpty() || folder.startsWith(*last_read + QLatin1Char('/'))))
             continue;
         if (!folder.isEmpty() && !model->note_items.contains(folder))
             continue; // not listed: read from disk when it is opened
         model->reload_folder(folder);
         last_read = folder;
     }
-    // Folders open before stay open (each is listed as it opens, so parents first).
-    std::sort(expanded.begin(), expanded.end());
-    for (const QString &id : std::as_const(expanded)) {
-        if (NoteItem *item = model->note_items.value(id)) {
-            const QModelIndex index = proxy_model->mapFromSource(item->index());
-            model->fetch_children(item->index());
-            tree_view->expand(index);
-        }
-    }
+    expand_again(QString(), QString());
     if (!selected.isEmpty() && model->note_items.contains(selected)) {
         const QSignalBlocker blocker(tree_view->selectionModel());
         tree_view->setCurrentIndex(proxy_model->mapFromSource(model->note_items.value(selected)->index()));
