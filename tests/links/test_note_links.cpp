@@ -1,6 +1,8 @@
 #include "links/note_catalog.h"
 #include "links/note_links.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void find_data();
     void find();
     void fenced_code_is_not_searched();
+    void wiki_links_as_a_regular_expression_finds_them();
     void resolve_data();
     void resolve();
 };
@@ -88,6 +91,39 @@ void TestNoteLinks::fenced_code_is_not_searched()
     QCOMPARE(links[1].target, QStringLiteral("C"));
     QCOMPARE(links[1].line, 4);
     QCOMPARE(text.mid(links[1].start, links[1].length), QStringLiteral("[[C]]"));
+}
+
+// The scanner against the plain statement of a wiki link's form, on random
+// lines made of the characters that matter.
+void TestNoteLinks::wiki_links_as_a_regular_expression_finds_them()
+{
+    const QRegularExpression form(QStringLiteral("\\[\\[([^\\[\\]|#]+)(?:#([^\\[\\]|]*))?(?:\\|([^\\[\\]]*))?\\]\\]"));
+    const QString alphabet = QStringLiteral("[[]]#|a !");
+    QRandomGenerator random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QString line;
+        const int length = int(random.bounded(24));
+        for (int i = 0; i < length; ++i)
+            line += alphabet.at(int(random.bounded(alphabet.size())));
+        QStringList expected;
+        QRegularExpressionMatchIterator it = form.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if ((m.capturedStart() > 0 && line.at(m.capturedStart() - 1) == QLatin1Char('!'))
+                || m.captured(1).trimmed().isEmpty())
+                continue;
+            expected << QStringLiteral("%1:%2:%3:%4")
+                            .arg(m.capturedStart())
+                            .arg(m.capturedLength())
+                            .arg(m.captured(1).trimmed(), m.captured(2).trimmed());
+        }
+        QStringList found;
+        for (const NoteLink &link : NoteLinks::in_line(line)) {
+            if (link.kind == NoteLink::Kind::Wiki)
+                found << QStringLiteral("%1:%2:%3:%4").arg(link.start).arg(link.length).arg(link.target, link.heading);
+        }
+        QVERIFY2(found == expected, qPrintable(line));
+    }
 }
 
 // clang-format off

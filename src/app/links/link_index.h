@@ -34,9 +34,12 @@ public:
     {
         qint64 modified_ns = -1;
         qint64 size = -1;
-        QList<NoteLink> links;
+        QList<NoteLink> links; // positions count from the start of their line
         QStringList link_lines; // for each link, the line holding it (trimmed, shortened)
         QList<QPoint> link_marks; // for each link, its start and length in that line
+        // For each link, the loose key of the title it names (see by_title).
+        QStringList link_keys;
+        NoteCatalog::Keys keys; // the note's own
     };
 
     struct Snapshot

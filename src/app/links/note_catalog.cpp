@@ -18,24 +18,43 @@ QString id_key(const QString &id)
 
 } // namespace
 
+NoteCatalog::Keys NoteCatalog::keys_for(const QString &note_id)
+{
+    const QString title = title_of(note_id);
+    return {id_key(note_id), title_key(title), loose_title_key(title)};
+}
+
 NoteCatalog::NoteCatalog(const QStringList &note_ids)
+    : NoteCatalog(note_ids, [&] {
+        QList<Keys> keys;
+        keys.reserve(note_ids.size());
+        for (const QString &id : note_ids)
+            keys.append(keys_for(id));
+        return keys;
+    }())
+{
+}
+
+NoteCatalog::NoteCatalog(const QStringList &note_ids, const QList<Keys> &keys)
     : m_ids(note_ids)
+    , m_keys(keys)
 {
     m_by_id.reserve(note_ids.size());
     m_by_folded_id.reserve(note_ids.size());
     m_by_title.reserve(note_ids.size());
-    for (const QString &id : note_ids) {
+    m_by_loose_title.reserve(note_ids.size());
+    for (qsizetype i = 0; i < note_ids.size(); ++i) {
+        const QString &id = note_ids.at(i);
         m_by_id.insert(id, true);
-        m_by_folded_id.insert(id_key(id), id);
-        const QString title = title_of(id);
-        m_by_title[title_key(title)].append(id);
-        m_by_loose_title[loose_title_key(title)].append(id);
+        m_by_folded_id.insert(keys.at(i).id_key, id);
+        m_by_title[keys.at(i).title_key].append(id);
+        m_by_loose_title[keys.at(i).loose_title_key].append(id);
     }
 }
 
 QString NoteCatalog::title_of(const QString &note_id)
 {
-    return without_md(note_id.section(QLatin1Char('/'), -1));
+    return without_md(note_id.mid(note_id.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 QString NoteCatalog::folder_of(const QString &note_id)

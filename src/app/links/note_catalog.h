@@ -22,10 +22,22 @@
 class NoteCatalog
 {
 public:
+    // The forms under which a note is found, worked out once per note.
+    struct Keys
+    {
+        QString id_key; // the id, case folded, one Unicode form
+        QString title_key; // see title_key()
+        QString loose_title_key; // see loose_title_key()
+    };
+    static Keys keys_for(const QString &note_id);
+
     NoteCatalog() = default;
     explicit NoteCatalog(const QStringList &note_ids);
+    // With each note's keys already worked out (`keys` in the order of `note_ids`).
+    NoteCatalog(const QStringList &note_ids, const QList<Keys> &keys);
 
     const QStringList &note_ids() const { return m_ids; }
+    const QList<Keys> &keys() const { return m_keys; }
     bool contains(const QString &note_id) const { return m_by_id.contains(note_id); }
 
     // The id of the note `link` (in note `from_id`) names, or no value.
@@ -45,6 +57,7 @@ private:
     std::optional<QString> by_path(QString path) const;
 
     QStringList m_ids;
+    QList<Keys> m_keys; // in the order of m_ids
     QHash<QString, bool> m_by_id;
     QHash<QString, QString> m_by_folded_id; // case-folded id -> id
     QHash<QString, QStringList> m_by_title;

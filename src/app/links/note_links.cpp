@@ -7,18 +7,6 @@ namespace NoteLinks {
 
 namespace {
 
-const QRegularExpression &wiki_pattern()
-{
-    // The target may not start with "#" (a heading of the same note) and
-    // holds no brackets, "|" or "#"; the heading and the alias follow.
-    static const QRegularExpression pattern = [] {
-        QRegularExpression p(QStringLiteral("\\[\\[([^\\[\\]|#]+)(?:#([^\\[\\]|]*))?(?:\\|([^\\[\\]]*))?\\]\\]"));
-        p.optimize();
-        return p;
-    }();
-    return pattern;
-}
-
 const QRegularExpression &markdown_pattern()
 {
     // "[text](destination)" or "[text](<destination with spaces>)", an
@@ -32,10 +20,20 @@ const QRegularExpression &markdown_pattern()
     return pattern;
 }
 
-const QRegularExpression &scheme_pattern()
+// Whether a destination starts with a scheme ("https:", "mailto:").
+bool has_scheme(QStringView destination)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    return pattern;
+    if (destination.isEmpty() || !(destination[0].isLetter() && destination[0].unicode() < 0x80))
+        return false;
+    for (const QChar c : destination.mid(1)) {
+        if (c == QLatin1Char(':'))
+            return true;
+        const bool allowed = (c.unicode() < 0x80 && c.isLetterOrNumber()) || c == QLatin1Char('+')
+            || c == QLatin1Char('.') || c == QLatin1Char('-');
+        if (!allowed)
+            return false;
+    }
+    return false;
 }
 
 // The spans of inline code on a line, where nothing is a link.
@@ -85,36 +83,56 @@ QList<NoteLink> in_line(QStringView line)
     const bool may_markdown = line.contains(QLatin1String("]("));
     if (!may_wiki && !may_markdown)
         return links;
-    const QList<std::pair<qsizetype, qsizetype>> code = code_spans(line);
+    const QList<std::pair<qsizetype, qsizetype>> code
+        = line.contains(QLatin1Char('`')) ? code_spans(line) : QList<std::pair<qsizetype, qsizetype>>();
     auto is_picture = [&](qsizetype start) { return start > 0 && line[start - 1] == QLatin1Char('!'); };
 
     if (may_wiki) {
-        QRegularExpressionMatchIterator it = wiki_pattern().globalMatch(line);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            const qsizetype start = m.capturedStart();
-            if (is_picture(start) || inside(code, start))
+        // "[[target#heading|alias]]": from each "[[", the text up to the
+        // first bracket must end in "]]"; the target holds no "#" or "|",
+        // the heading no "|". A failed start moves on by one character, a
+        // link past its end, as a leftmost regular-expression search would.
+        qsizetype at = line.indexOf(QLatin1String("[["));
+        while (at >= 0) {
+            qsizetype close = at + 2;
+            while (close < line.size() && line[close] != QLatin1Char('[') && line[close] != QLatin1Char(']'))
+                ++close;
+            if (close + 1 >= line.size() || line[close] != QLatin1Char(']') || line[close + 1] != QLatin1Char(']')) {
+                at = line.indexOf(QLatin1String("[["), at + 1);
                 continue;
-            const QString target = m.captured(1).trimmed();
-            if (target.isEmpty())
-                continue;
-            NoteLink link;
-            link.kind = NoteLink::Kind::Wiki;
-            link.start = start;
-            link.length = m.capturedLength();
-            // Spaces around the title belong to the markers, not to the name.
-            link.target_start = m.capturedStart(1) + m.captured(1).indexOf(target);
-            link.target_length = target.size();
-            link.target = target;
-            link.heading = m.captured(2).trimmed();
-            if (m.capturedStart(3) >= 0) {
-                link.label_start = m.capturedStart(3);
-                link.label_length = m.capturedLength(3);
-            } else {
-                link.label_start = m.capturedStart(1);
-                link.label_length = (m.capturedStart(2) >= 0 ? m.capturedEnd(2) : m.capturedEnd(1)) - link.label_start;
             }
-            links.append(link);
+            const qsizetype inner = at + 2;
+            qsizetype target_end = inner;
+            while (target_end < close && line[target_end] != QLatin1Char('|') && line[target_end] != QLatin1Char('#'))
+                ++target_end;
+            qsizetype heading_end = target_end;
+            if (target_end < close && line[target_end] == QLatin1Char('#')) {
+                while (heading_end < close && line[heading_end] != QLatin1Char('|'))
+                    ++heading_end;
+            }
+            const QStringView raw_target = line.mid(inner, target_end - inner);
+            const QStringView target = raw_target.trimmed();
+            if (target_end > inner && !target.isEmpty() && !is_picture(at) && !inside(code, at)) {
+                NoteLink link;
+                link.kind = NoteLink::Kind::Wiki;
+                link.start = at;
+                link.length = close + 2 - at;
+                // Spaces around the title belong to the markers, not to the name.
+                link.target_start = inner + (target.data() - raw_target.data());
+                link.target_length = target.size();
+                link.target = target.toString();
+                if (heading_end > target_end)
+                    link.heading = line.mid(target_end + 1, heading_end - target_end - 1).trimmed().toString();
+                if (heading_end < close) {
+                    link.label_start = heading_end + 1;
+                    link.label_length = close - heading_end - 1;
+                } else {
+                    link.label_start = inner;
+                    link.label_length = close - inner;
+                }
+                links.append(link);
+            }
+            at = line.indexOf(QLatin1String("[["), close + 2);
         }
     }
     if (may_markdown) {
@@ -126,7 +144,7 @@ QList<NoteLink> in_line(QStringView line)
                 continue;
             const int group = m.capturedStart(2) >= 0 ? 2 : 3;
             const QString destination = m.captured(group);
-            if (scheme_pattern().match(destination).hasMatch())
+            if (has_scheme(destination))
                 continue;
             const qsizetype hash = destination.indexOf(QLatin1Char('#'));
             const QString path_part = hash < 0 ? destination : destination.left(hash);

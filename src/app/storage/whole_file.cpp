@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool read_whole_file(const std::string &path, std::string &buffer, int &error, std::size_t limit)
+bool read_whole_file(const std::string &path, std::string &buffer, int &error, std::size_t limit, struct stat *status)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -24,6 +24,8 @@ bool read_whole_file(const std::string &path, std::string &buffer, int &error, s
         ::close(fd);
         return false;
     }
+    if (status)
+        *status = info;
     buffer.resize(std::min(std::size_t(info.st_size), limit));
     std::size_t filled = 0;
     while (filled < limit) {
