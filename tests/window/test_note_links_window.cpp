@@ -17,7 +17,6 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QListView>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
@@ -151,11 +150,17 @@ void TestNoteLinksWindow::linkTypedFollowedAndRenamed()
     QCOMPARE(panel->list()->accessibleName(), QStringLiteral("Enlaces entrantes"));
     QTRY_COMPARE(panel_rows(*panel), QStringList{QStringLiteral("Origen | Ver [[Destino]]")});
 
-    // Origen open in a tab of its own: its link is changed through its document.
-    tabs->open_note_in_new_tab(QStringLiteral("Origen.md"));
-    QTRY_VERIFY(!tabs->get_current_editor()->is_loading());
+    // Choosing the row opens the linking note at the link's line.
+    QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      panel->list()->visualRect(panel->list()->model()->index(0, 0)).center());
+    QTRY_COMPARE(tabs->current_note_id(), QStringLiteral("Origen.md"));
+    QTRY_COMPARE(tabs->text_editor()->textCursor().blockNumber(), 1);
     NoteEditor *origin = tabs->text_editor();
-    tabs->bring_forward(QStringLiteral("Destino.md"));
+
+    // Origen stays open in its tab while Destino is renamed from another:
+    // its link is changed through its document.
+    tabs->open_note_in_new_tab(QStringLiteral("Destino.md"));
+    QTRY_VERIFY(!tabs->get_current_editor()->is_loading());
     window.sidebar()->select_note(QStringLiteral("Destino.md"));
     {
         DialogAnswers dialogs({fill_and_accept(QStringLiteral("Meta")), press(QStringLiteral("Actualizar"))});

@@ -4,14 +4,14 @@
 #include "sidebar/selection_marker_delegate.h"
 
 #include <QLabel>
-#include <QListView>
 #include <QStandardItemModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 BacklinksPanel::BacklinksPanel(QWidget *parent)
     : QWidget(parent)
     , m_heading(new QLabel(QStringLiteral("Enlaces entrantes"), this))
-    , m_list(new QListView(this))
+    , m_list(new QTreeView(this))
     , m_model(new QStandardItemModel(this))
     , m_delegate(new SelectionMarkerDelegate(m_list))
 {
@@ -24,6 +24,10 @@ BacklinksPanel::BacklinksPanel(QWidget *parent)
     m_heading->setFont(bold);
     layout->addWidget(m_heading);
     m_list->setAccessibleName(QStringLiteral("Enlaces entrantes"));
+    // A flat tree rather than a list: it takes the sidebar tree's style as it is.
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderHidden(true);
+    m_list->setIndentation(0);
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -36,14 +40,15 @@ BacklinksPanel::BacklinksPanel(QWidget *parent)
         if (!source.isEmpty())
             Q_EMIT backlink_chosen(source, index.data(line_role).toInt());
     };
-    connect(m_list, &QListView::clicked, this, choose);
-    connect(m_list, &QListView::activated, this, choose);
+    connect(m_list, &QTreeView::clicked, this, choose);
+    connect(m_list, &QTreeView::activated, this, choose);
     show_backlinks(QString(), {});
 }
 
-void BacklinksPanel::set_marker_color(const QColor &color)
+void BacklinksPanel::apply_theme(const QString &style, const QColor &marker)
 {
-    m_delegate->set_color(color);
+    m_list->setStyleSheet(style);
+    m_delegate->set_color(marker);
     m_list->viewport()->update();
 }
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
+class QTreeView;
 class QStandardItemModel;
 class SelectionMarkerDelegate;
 
@@ -25,8 +25,9 @@ public:
     // Shows the links into `note_id` (empty: no note, the panel says so).
     void show_backlinks(const QString &note_id, const QList<LinkIndex::Backlink> &links);
     const QString &note_id() const { return m_note_id; }
-    QListView *list() const { return m_list; }
-    void set_marker_color(const QColor &color);
+    QTreeView *list() const { return m_list; }
+    // The tree's look: `style` is the sidebar's style sheet.
+    void apply_theme(const QString &style, const QColor &marker);
 
 Q_SIGNALS:
     void backlink_chosen(const QString &source_id, int line);
@@ -34,7 +35,7 @@ Q_SIGNALS:
 private:
     QString m_note_id;
     QLabel *m_heading;
-    QListView *m_list;
+    QTreeView *m_list;
     QStandardItemModel *m_model;
     SelectionMarkerDelegate *m_delegate;
 };

@@ -6,6 +6,7 @@
 #include "dialogs/modern_input.h"
 #include "models/note_item.h"
 #include "models/note_model.h"
+#include "sidebar/backlinks_panel.h"
 #include "sidebar/selection_marker_delegate.h"
 #include "storage/file_manager.h"
 #include "storage/name_rules.h"
@@ -59,8 +60,9 @@ Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     tree_view->installEventFilter(this);
 }
 
-void Sidebar::add_bottom_panel(QWidget *panel)
+void Sidebar::add_bottom_panel(BacklinksPanel *panel)
 {
+    m_bottom_panel = panel;
     auto *parts = new QSplitter(Qt::Vertical, this);
     parts->setChildrenCollapsible(false);
     layout()->replaceWidget(tree_view, parts);
@@ -119,6 +121,8 @@ void Sidebar::apply_theme(const QString &theme, const QString &sidebar_bg, const
 {
     tree_view->setStyleSheet(ThemeManager::get_sidebar_style(theme, sidebar_bg, text_color));
     m_marker->set_color(ThemeManager::get_selection_marker_color(theme));
+    if (m_bottom_panel)
+        m_bottom_panel->apply_theme(tree_view->styleSheet(), m_marker->color());
     tree_view->viewport()->update();
 }
 

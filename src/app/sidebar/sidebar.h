@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class BacklinksPanel;
 class FileManager;
 class NoteItem;
 class NoteTreeModel;
@@ -52,7 +53,7 @@ public:
     // asking; its id, or no value with `reason`.
     std::optional<QString> create_note_in(const QString &folder_id, const QString &title, QString *reason);
     // Puts `panel` under the tree, the two parted by a handle the user can drag.
-    void add_bottom_panel(QWidget *panel);
+    void add_bottom_panel(BacklinksPanel *panel);
     // Other programs added or removed these notes and folders (ids): the
     // folders of the tree that list them are read again, keeping the
     // folders that were open open.
@@ -96,5 +97,6 @@ private:
     void expand_again(const QString &old_id, const QString &new_id);
 
     SelectionMarkerDelegate *m_marker = nullptr;
+    BacklinksPanel *m_bottom_panel = nullptr; // styled as the tree
     QStringList m_expanded; // noted while the tree is listed again
 };
