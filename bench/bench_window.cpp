@@ -6,10 +6,12 @@
 // Usage: bench_window
 
 #include "editor/note_editor.h"
+#include "links/link_index.h"
 #include "sidebar/search_manager.h"
 #include "tabs/editor_area.h"
 #include "tabs/tabbed_editor_area.h"
 #include "window/main_window.h"
+#include "workspace/workspace.h"
 
 #include "bench_event_timing.h"
 #include "bench_note_writer.h"
@@ -74,6 +76,35 @@ int main(int argc, char *argv[])
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 4;
+
+    // The index of links reads the vault once the window is ready, then
+    // again when another program adds a note; the window only takes each
+    // finished snapshot in (the tree and the backlinks panel follow it).
+    {
+        LinkIndex &links = window.workspace()->links();
+        QSignalSpy indexed(&links, &LinkIndex::updated);
+        app.longest_ms = 0;
+        app.recording = true;
+        if (!links.is_ready())
+            indexed.wait(20000);
+        QTest::qWait(100);
+        app.recording = false;
+        std::printf("the vault's index of links arriving: longest event %.1f ms (type %d to %s)  <= %.0f ms %s\n",
+                    app.longest_ms, app.longest_type, app.longest_receiver.constData(), event_budget_ms,
+                    verdict(app.longest_ms <= event_budget_ms));
+        QFile outside(vault.filePath(QStringLiteral("Nota de fuera.md")));
+        if (!outside.open(QIODevice::WriteOnly) || outside.write("[[largo1]]\n") < 0)
+            return 6;
+        outside.close();
+        app.longest_ms = 0;
+        app.recording = true;
+        indexed.wait(5000);
+        QTest::qWait(100);
+        app.recording = false;
+        std::printf("a note added by another program, seen: longest event %.1f ms (type %d to %s)  <= %.0f ms %s\n",
+                    app.longest_ms, app.longest_type, app.longest_receiver.constData(), event_budget_ms,
+                    verdict(app.longest_ms <= event_budget_ms));
+    }
 
     // Typing a word in the search box, a key every 120 ms, then waiting for
     // its results: the walk runs elsewhere, so no event may take long.

@@ -199,48 +199,50 @@ void LinkIndex::run_scan()
     m_scanning = true;
     m_again = false;
     const QPointer<LinkIndex> guard(this);
-    index_worker().start([guard, root = m_root_path, previous = m_snapshot, stop = m_stop] {
+    // Everything that grows with the vault happens on the worker: the
+    // scan, the comparison with the last snapshot, and letting it go.
+    index_worker().start([guard, root = m_root_path, previous = m_snapshot, first = !m_ready, stop = m_stop] {
         std::shared_ptr<const Snapshot> next = scan(root, *previous, *stop, int(std::thread::hardware_concurrency()));
         if (!next)
             return;
+        QStringList added;
+        QStringList removed;
+        if (!first) {
+            auto listed = [](const Snapshot &s) {
+                QSet<QString> items(s.catalog.note_ids().cbegin(), s.catalog.note_ids().cend());
+                for (const QString &folder : s.folders)
+                    items.insert(folder);
+                return items;
+            };
+            const QSet<QString> before = listed(*previous);
+            const QSet<QString> after = listed(*next);
+            for (const QString &id : after) {
+                if (!before.contains(id))
+                    added.append(id);
+            }
+            for (const QString &id : before) {
+                if (!after.contains(id))
+                    removed.append(id);
+            }
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [guard, next] {
+            [guard, next, added, removed] {
                 if (guard)
-                    guard->take(next);
+                    guard->take(next, added, removed);
             },
             Qt::QueuedConnection);
     });
 }
 
-void LinkIndex::take(std::shared_ptr<const Snapshot> snapshot)
+void LinkIndex::take(std::shared_ptr<const Snapshot> snapshot, const QStringList &added, const QStringList &removed)
 {
     m_scanning = false;
-    const std::shared_ptr<const Snapshot> previous = std::exchange(m_snapshot, std::move(snapshot));
-    const bool first = !m_ready;
+    std::shared_ptr<const Snapshot> previous = std::exchange(m_snapshot, std::move(snapshot));
+    // The old snapshot is freed on the worker too, unless a view still holds it.
+    index_worker().start([previous = std::move(previous)] {});
     m_ready = true;
     watch_folders();
-
-    QStringList added;
-    QStringList removed;
-    if (!first) {
-        auto listed = [](const Snapshot &s) {
-            QSet<QString> items(s.catalog.note_ids().cbegin(), s.catalog.note_ids().cend());
-            for (const QString &folder : s.folders)
-                items.insert(folder);
-            return items;
-        };
-        const QSet<QString> before = listed(*previous);
-        const QSet<QString> after = listed(*m_snapshot);
-        for (const QString &id : after) {
-            if (!before.contains(id))
-                added.append(id);
-        }
-        for (const QString &id : before) {
-            if (!after.contains(id))
-                removed.append(id);
-        }
-    }
     Q_EMIT updated(added, removed);
     if (m_again)
         m_settle.start();

@@ -93,7 +93,7 @@ Q_SIGNALS:
 
 private:
     void run_scan();
-    void take(std::shared_ptr<const Snapshot> snapshot);
+    void take(std::shared_ptr<const Snapshot> snapshot, const QStringList &added, const QStringList &removed);
     void watch_folders();
 
     QString m_root_path;
