@@ -40,6 +40,7 @@ private Q_SLOTS:
     void find();
     void fenced_code_is_not_searched();
     void wiki_links_as_a_regular_expression_finds_them();
+    void markdown_links_as_a_regular_expression_finds_them();
     void resolve_data();
     void resolve();
 };
@@ -98,13 +99,14 @@ void TestNoteLinks::fenced_code_is_not_searched()
 void TestNoteLinks::wiki_links_as_a_regular_expression_finds_them()
 {
     const QRegularExpression form(QStringLiteral("\\[\\[([^\\[\\]|#]+)(?:#([^\\[\\]|]*))?(?:\\|([^\\[\\]]*))?\\]\\]"));
-    const QString alphabet = QStringLiteral("[[]]#|a !");
+    const QStringList pieces = {"[[", "]]", "[", "]", "#", "|", "a", " ", "!", "b c"};
     QRandomGenerator random(7);
+    int links = 0;
     for (int round = 0; round < 20000; ++round) {
         QString line;
-        const int length = int(random.bounded(24));
+        const int length = int(random.bounded(14));
         for (int i = 0; i < length; ++i)
-            line += alphabet.at(int(random.bounded(alphabet.size())));
+            line += pieces.at(int(random.bounded(pieces.size())));
         QStringList expected;
         QRegularExpressionMatchIterator it = form.globalMatch(line);
         while (it.hasNext()) {
@@ -123,7 +125,48 @@ void TestNoteLinks::wiki_links_as_a_regular_expression_finds_them()
                 found << QStringLiteral("%1:%2:%3:%4").arg(link.start).arg(link.length).arg(link.target, link.heading);
         }
         QVERIFY2(found == expected, qPrintable(line));
+        links += int(found.size());
     }
+    QVERIFY(links > 200); // the lines did hold links to compare
+}
+
+void TestNoteLinks::markdown_links_as_a_regular_expression_finds_them()
+{
+    const QRegularExpression form(
+        QStringLiteral("\\[([^\\[\\]]*)\\]\\(\\s*(?:<([^<>]+)>|([^\\s()<>]+))(?:\\s+\"[^\"]*\")?\\s*\\)"));
+    const QStringList pieces
+        = {"[a]", "[", "]", "(", ")", "<", ">", "\"t\"", " ", "x.md", "a", "#h", "!", "x:", "](", "\t", ".MD)"};
+    QRandomGenerator random(11);
+    int links = 0;
+    for (int round = 0; round < 30000; ++round) {
+        QString line;
+        const int length = int(random.bounded(16));
+        for (int i = 0; i < length; ++i)
+            line += pieces.at(int(random.bounded(pieces.size())));
+        QStringList expected;
+        QRegularExpressionMatchIterator it = form.globalMatch(line);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString destination = m.captured(m.capturedStart(2) >= 0 ? 2 : 3);
+            const QString path = destination.section(QLatin1Char('#'), 0, 0);
+            if ((m.capturedStart() > 0 && line.at(m.capturedStart() - 1) == QLatin1Char('!'))
+                || QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:")).match(destination).hasMatch()
+                || !path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
+                continue;
+            expected << QStringLiteral("%1:%2:%3").arg(m.capturedStart()).arg(m.capturedLength()).arg(path);
+        }
+        QStringList found;
+        for (const NoteLink &link : NoteLinks::in_line(line)) {
+            if (link.kind == NoteLink::Kind::Markdown)
+                found << QStringLiteral("%1:%2:%3")
+                             .arg(link.start)
+                             .arg(link.length)
+                             .arg(line.mid(link.target_start, link.target_length));
+        }
+        QVERIFY2(found == expected, qPrintable(line));
+        links += int(found.size());
+    }
+    QVERIFY(links > 200); // the lines did hold links to compare
 }
 
 // clang-format off

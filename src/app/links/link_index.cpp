@@ -80,6 +80,8 @@ struct Scratch
     std::vector<std::size_t> candidates;
     std::vector<std::size_t> fences;
     std::vector<std::size_t> found;
+    // Loose title keys by link target: the same titles come back often.
+    QHash<QString, QString> keys;
 };
 
 bool read_note(const Listed &listed, Scratch &scratch, LinkIndex::Note &note)
@@ -152,7 +154,11 @@ bool read_note(const Listed &listed, Scratch &scratch, LinkIndex::Note &note)
             shown = shown.left(LinkIndex::line_text_limit) + QStringLiteral("…");
         for (NoteLink link : links) {
             link.line = line;
-            note.link_keys.append(NoteCatalog::loose_title_key(NoteCatalog::title_of(link.target)));
+            auto key = scratch.keys.constFind(link.target);
+            if (key == scratch.keys.constEnd())
+                key = scratch.keys.insert(link.target,
+                                          NoteCatalog::loose_title_key(NoteCatalog::title_of(link.target)));
+            note.link_keys.append(*key);
             note.links.append(link);
             note.link_lines.append(shown);
             const qsizetype mark_start = std::clamp<qsizetype>(link.start - lead, 0, shown.size());

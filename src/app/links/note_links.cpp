@@ -1,23 +1,82 @@
 #include "links/note_links.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace NoteLinks {
 
 namespace {
 
-const QRegularExpression &markdown_pattern()
+bool is_space(QChar c)
 {
-    // "[text](destination)" or "[text](<destination with spaces>)", an
-    // optional title after the destination.
-    static const QRegularExpression pattern = [] {
-        QRegularExpression p(
-            QStringLiteral("\\[([^\\[\\]]*)\\]\\(\\s*(?:<([^<>]+)>|([^\\s()<>]+))(?:\\s+\"[^\"]*\")?\\s*\\)"));
-        p.optimize();
-        return p;
-    }();
-    return pattern;
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || u == '\v';
+}
+
+// A Markdown link's parts, found at a "[".
+struct MarkdownMatch
+{
+    qsizetype end = -1; // past the ")"; -1: no link starts here
+    qsizetype label_end = 0;
+    qsizetype destination_start = 0;
+    qsizetype destination_end = 0;
+};
+
+// "[label](destination)", "[label](<destination>)", either with a
+// "title" after the destination; the label holds no brackets.
+MarkdownMatch markdown_at(QStringView line, qsizetype open)
+{
+    MarkdownMatch match;
+    const qsizetype size = line.size();
+    qsizetype at = open + 1;
+    while (at < size && line[at] != QLatin1Char('[') && line[at] != QLatin1Char(']'))
+        ++at;
+    if (at + 1 >= size || line[at] != QLatin1Char(']') || line[at + 1] != QLatin1Char('('))
+        return match;
+    match.label_end = at;
+    at += 2;
+    while (at < size && is_space(line[at]))
+        ++at;
+    if (at < size && line[at] == QLatin1Char('<')) {
+        qsizetype close = at + 1;
+        while (close < size && line[close] != QLatin1Char('<') && line[close] != QLatin1Char('>'))
+            ++close;
+        if (close >= size || line[close] != QLatin1Char('>') || close == at + 1)
+            return match;
+        match.destination_start = at + 1;
+        match.destination_end = close;
+        at = close + 1;
+    } else {
+        qsizetype end = at;
+        while (end < size && !is_space(line[end]) && line[end] != QLatin1Char('(') && line[end] != QLatin1Char(')')
+               && line[end] != QLatin1Char('<') && line[end] != QLatin1Char('>'))
+            ++end;
+        if (end == at)
+            return match;
+        match.destination_start = at;
+        match.destination_end = end;
+        at = end;
+    }
+    // An optional title, after at least one space.
+    qsizetype after = at;
+    while (after < size && is_space(line[after]))
+        ++after;
+    if (after > at && after < size && line[after] == QLatin1Char('"')) {
+        const qsizetype quote = line.indexOf(QLatin1Char('"'), after + 1);
+        if (quote >= 0)
+            at = quote + 1;
+    }
+    while (at < size && is_space(line[at]))
+        ++at;
+    if (at >= size || line[at] != QLatin1Char(')'))
+        return match;
+    match.end = at + 1;
+    return match;
+}
+
+// A destination's text with its escapes ("%20") decoded.
+QString decoded(QStringView text)
+{
+    return text.contains(QLatin1Char('%')) ? QUrl::fromPercentEncoding(text.toUtf8()) : text.toString();
 }
 
 // Whether a destination starts with a scheme ("https:", "mailto:").
@@ -136,32 +195,32 @@ QList<NoteLink> in_line(QStringView line)
         }
     }
     if (may_markdown) {
-        QRegularExpressionMatchIterator it = markdown_pattern().globalMatch(line);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            const qsizetype start = m.capturedStart();
-            if (is_picture(start) || inside(code, start))
+        qsizetype open = line.indexOf(QLatin1Char('['));
+        while (open >= 0) {
+            const MarkdownMatch m = markdown_at(line, open);
+            if (m.end < 0) {
+                open = line.indexOf(QLatin1Char('['), open + 1);
                 continue;
-            const int group = m.capturedStart(2) >= 0 ? 2 : 3;
-            const QString destination = m.captured(group);
-            if (has_scheme(destination))
-                continue;
+            }
+            const QStringView destination = line.mid(m.destination_start, m.destination_end - m.destination_start);
             const qsizetype hash = destination.indexOf(QLatin1Char('#'));
-            const QString path_part = hash < 0 ? destination : destination.left(hash);
-            if (!path_part.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
-                continue;
-            NoteLink link;
-            link.kind = NoteLink::Kind::Markdown;
-            link.start = start;
-            link.length = m.capturedLength();
-            link.target_start = m.capturedStart(group);
-            link.target_length = path_part.size();
-            link.target = QUrl::fromPercentEncoding(path_part.toUtf8());
-            if (hash >= 0)
-                link.heading = QUrl::fromPercentEncoding(destination.mid(hash + 1).toUtf8());
-            link.label_start = m.capturedStart(1);
-            link.label_length = m.capturedLength(1);
-            links.append(link);
+            const QStringView path_part = hash < 0 ? destination : destination.left(hash);
+            if (!is_picture(open) && !inside(code, open) && !has_scheme(destination)
+                && path_part.endsWith(QLatin1String(".md"), Qt::CaseInsensitive)) {
+                NoteLink link;
+                link.kind = NoteLink::Kind::Markdown;
+                link.start = open;
+                link.length = m.end - open;
+                link.target_start = m.destination_start;
+                link.target_length = path_part.size();
+                link.target = decoded(path_part);
+                if (hash >= 0)
+                    link.heading = decoded(destination.mid(hash + 1));
+                link.label_start = open + 1;
+                link.label_length = m.label_end - open - 1;
+                links.append(link);
+            }
+            open = line.indexOf(QLatin1Char('['), m.end);
         }
         std::sort(links.begin(), links.end(), [](const NoteLink &a, const NoteLink &b) { return a.start < b.start; });
     }

@@ -27,7 +27,7 @@ LinkController::LinkController(QWidget &window, Workspace &workspace, TabbedEdit
     LinkIndex &index = workspace.links();
     connect(&tabs, &TabbedEditorArea::note_link_activated, this, &LinkController::follow);
     connect(&index, &LinkIndex::updated, this, [this](const QStringList &added, const QStringList &removed) {
-        m_working.reset();
+        m_renamed_since_scan.clear();
         m_sidebar.sync_with_disk(added, removed);
         refresh_backlinks();
     });
@@ -119,13 +119,16 @@ void LinkController::on_renamed(const QString &old_id, const QString &new_id)
     LinkIndex &index = m_workspace.links();
     if (!index.is_ready() || old_id == new_id)
         return;
-    if (!m_working)
-        m_working = index.shared_snapshot();
+    // The index's view, with the renames made since its last scan (rare:
+    // several items dropped at once).
+    std::shared_ptr<const LinkIndex::Snapshot> before = index.shared_snapshot();
+    for (const LinkRewrite::Rename &earlier : std::as_const(m_renamed_since_scan)) {
+        const NoteCatalog after(LinkRewrite::renamed_ids(before->catalog.note_ids(), earlier));
+        before = std::make_shared<const LinkIndex::Snapshot>(LinkRewrite::renamed_snapshot(*before, earlier, after));
+    }
     const LinkRewrite::Rename rename{old_id, new_id};
-    const std::shared_ptr<const LinkIndex::Snapshot> before = m_working;
+    m_renamed_since_scan.append(rename);
     const LinkRewrite::Plan plan = LinkRewrite::plan(*before, rename);
-    // Later renames before the next scan start from this one.
-    m_working = std::make_shared<const LinkIndex::Snapshot>(LinkRewrite::renamed_snapshot(*before, rename, plan.after));
     if (plan.links == 0)
         return;
     if (!ModernConfirm::show(&m_window, QStringLiteral("Actualizar enlaces"),

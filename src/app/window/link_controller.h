@@ -50,6 +50,6 @@ private:
     TabbedEditorArea &m_tabs;
     Sidebar &m_sidebar;
     BacklinksPanel &m_backlinks;
-    // The index's view of the vault, with the renames made since it was taken.
-    std::shared_ptr<const LinkIndex::Snapshot> m_working;
+    // Renames made since the index last scanned the vault.
+    QList<LinkRewrite::Rename> m_renamed_since_scan;
 };
