@@ -43,6 +43,7 @@ private Q_SLOTS:
     void markdown_links_as_a_regular_expression_finds_them();
     void resolve_data();
     void resolve();
+    void renamed_catalog_resolves_as_a_new_one();
 };
 
 // clang-format off
@@ -207,6 +208,31 @@ void TestNoteLinks::resolve()
     const QList<NoteLink> links = NoteLinks::in_line(line);
     QCOMPARE(links.size(), 1);
     QCOMPARE(catalog.resolve(links.first(), from).value_or(QString()), expected);
+}
+
+void TestNoteLinks::renamed_catalog_resolves_as_a_new_one()
+{
+    const NoteCatalog catalog(vault);
+    QStringList renamed = vault;
+    QList<std::pair<qsizetype, QString>> changes;
+    const QList<std::pair<QString, QString>> moves = {{"Proyectos/Plan.md", "Archivo/Viejo/Ideas.md"},
+                                                      {"Diario/Lunes.md", "Días/lunes.md"},
+                                                      {"Jardín.md", "Jardin.md"}};
+    for (const auto &[from, to] : moves) {
+        const qsizetype at = vault.indexOf(from);
+        renamed[at] = to;
+        changes.append({at, to});
+    }
+    const NoteCatalog patched = catalog.with_renamed(changes);
+    const NoteCatalog fresh(renamed);
+    QCOMPARE(patched.note_ids(), fresh.note_ids());
+    for (const QString &from : fresh.note_ids()) {
+        for (const char *line : {"[[Plan]]", "[[Ideas]]", "[[Lunes]]", "[[lunes]]", "[[Jardín]]", "[[jardin]]",
+                                 "[[Días/Lunes]]", "[x](../Archivo/Viejo/Ideas.md)", "[x](/dias/LUNES.md)"}) {
+            const NoteLink link = NoteLinks::in_line(QString::fromUtf8(line)).first();
+            QCOMPARE(patched.resolve(link, from), fresh.resolve(link, from));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestNoteLinks)

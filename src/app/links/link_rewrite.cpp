@@ -114,14 +114,14 @@ Plan plan(const LinkIndex::Snapshot &snapshot, const Rename &rename)
 {
     Plan result;
     const NoteCatalog &before = snapshot.catalog;
-    // The notes' keys carry over; only renamed notes get new ones.
-    const QStringList after_ids = renamed_ids(before.note_ids(), rename);
-    QList<NoteCatalog::Keys> after_keys = before.keys();
-    for (qsizetype i = 0; i < after_ids.size(); ++i) {
-        if (after_ids.at(i) != before.note_ids().at(i))
-            after_keys[i] = NoteCatalog::keys_for(after_ids.at(i));
+    // Only the renamed notes change in the catalog.
+    QList<std::pair<qsizetype, QString>> changes;
+    for (qsizetype i = 0; i < before.note_ids().size(); ++i) {
+        const QString renamed = rename.map(before.note_ids().at(i));
+        if (renamed != before.note_ids().at(i))
+            changes.append({i, renamed});
     }
-    result.after = NoteCatalog(after_ids, after_keys);
+    result.after = before.with_renamed(changes);
 
     // Only links that name a renamed note's old or new title, or that are
     // written in a renamed note, can change what they find; the index

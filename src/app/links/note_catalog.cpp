@@ -52,6 +52,28 @@ NoteCatalog::NoteCatalog(const QStringList &note_ids, const QList<Keys> &keys)
     }
 }
 
+NoteCatalog NoteCatalog::with_renamed(const QList<std::pair<qsizetype, QString>> &changes) const
+{
+    NoteCatalog renamed = *this;
+    for (const auto &[position, new_id] : changes) {
+        const QString old_id = m_ids.at(position);
+        const Keys &old_keys = m_keys.at(position);
+        const Keys new_keys = keys_for(new_id);
+        renamed.m_ids[position] = new_id;
+        renamed.m_keys[position] = new_keys;
+        renamed.m_by_id.remove(old_id);
+        renamed.m_by_id.insert(new_id, true);
+        if (renamed.m_by_folded_id.value(old_keys.id_key) == old_id)
+            renamed.m_by_folded_id.remove(old_keys.id_key);
+        renamed.m_by_folded_id.insert(new_keys.id_key, new_id);
+        renamed.m_by_title[old_keys.title_key].removeOne(old_id);
+        renamed.m_by_title[new_keys.title_key].append(new_id);
+        renamed.m_by_loose_title[old_keys.loose_title_key].removeOne(old_id);
+        renamed.m_by_loose_title[new_keys.loose_title_key].append(new_id);
+    }
+    return renamed;
+}
+
 QString NoteCatalog::title_of(const QString &note_id)
 {
     return without_md(note_id.mid(note_id.lastIndexOf(QLatin1Char('/')) + 1));

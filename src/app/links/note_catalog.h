@@ -36,6 +36,10 @@ public:
     // With each note's keys already worked out (`keys` in the order of `note_ids`).
     NoteCatalog(const QStringList &note_ids, const QList<Keys> &keys);
 
+    // This catalog with some notes under new ids: (position in note_ids(),
+    // new id). Cheaper than a catalog made anew when few notes change.
+    NoteCatalog with_renamed(const QList<std::pair<qsizetype, QString>> &changes) const;
+
     const QStringList &note_ids() const { return m_ids; }
     const QList<Keys> &keys() const { return m_keys; }
     bool contains(const QString &note_id) const { return m_by_id.contains(note_id); }
