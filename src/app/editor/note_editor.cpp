@@ -914,12 +914,27 @@ void NoteEditor::mouseReleaseEvent(QMouseEvent *event)
     // places the cursor to edit it), or by any click in read mode.
     if (!(event->modifiers() & Qt::ControlModifier) && !isReadOnly())
         return;
+    if (const std::optional<NoteLink> link = note_link_at(event->position().toPoint()))
+        Q_EMIT note_link_activated(*link);
+}
+
+std::optional<NoteLink> NoteEditor::note_link_at(const QPoint &point) const
+{
+    const QTextCursor at = cursorForPosition(point);
     for (const NoteLink &link : NoteLinks::in_line(at.block().text())) {
-        if (at.positionInBlock() >= link.start && at.positionInBlock() <= link.start + link.length) {
-            Q_EMIT note_link_activated(link);
-            return;
-        }
+        if (at.positionInBlock() >= link.start && at.positionInBlock() <= link.start + link.length)
+            return link;
     }
+    return std::nullopt;
+}
+
+void NoteEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    // The hand says a click will follow the link.
+    const bool follows = event->buttons() == Qt::NoButton
+        && ((event->modifiers() & Qt::ControlModifier) || isReadOnly()) && note_link_at(event->position().toPoint());
+    viewport()->setCursor(follows ? Qt::PointingHandCursor : Qt::IBeamCursor);
 }
 
 QVariant NoteEditor::loadResource(int type, const QUrl &name)

@@ -167,6 +167,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     QVariant loadResource(int type, const QUrl &name) override;
 
@@ -174,6 +175,8 @@ private:
     // Whether a change of the user's may go ahead: not in read mode. While
     // the note is loading, the owner completes the load first.
     bool may_edit();
+    // The link to another note at `point` of the viewport, if any.
+    std::optional<NoteLink> note_link_at(const QPoint &point) const;
     // Emits edit_while_loading, and keeps the cursor on the text it was on.
     void complete_load_first();
     void _on_image_loaded(const QString &path, const QImage &image);

@@ -11,6 +11,7 @@
 #include "workspace/note_document.h"
 #include "workspace/workspace.h"
 
+#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -30,6 +31,12 @@ LinkController::LinkController(QWidget &window, Workspace &workspace, TabbedEdit
         m_renamed_since_scan.clear();
         m_sidebar.sync_with_disk(added, removed);
         refresh_backlinks();
+    });
+    // A note rewritten in place by another program changes no folder: it is
+    // looked at when the user comes back to the window.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [&index](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && index.is_ready())
+            index.note_changed();
     });
     connect(&backlinks, &BacklinksPanel::backlink_chosen, this, [this](const QString &source, int line) {
         open_note(source, [line](EditorArea &area) {
