@@ -83,27 +83,22 @@ int main(int argc, char *argv[])
     {
         LinkIndex &links = window.workspace()->links();
         QSignalSpy indexed(&links, &LinkIndex::updated);
-        app.longest_ms = 0;
-        app.recording = true;
-        if (!links.is_ready())
-            indexed.wait(20000);
-        QTest::qWait(100);
-        app.recording = false;
-        std::printf("the vault's index of links arriving: longest event %.1f ms (type %d to %s)  <= %.0f ms %s\n",
-                    app.longest_ms, app.longest_type, app.longest_receiver.constData(), event_budget_ms,
-                    verdict(app.longest_ms <= event_budget_ms));
+        const auto record_until_indexed = [&](const char *label, int timeout_ms) {
+            app.longest_ms = 0;
+            app.recording = true;
+            indexed.wait(timeout_ms);
+            QTest::qWait(100);
+            app.recording = false;
+            std::printf("%s: longest event %.1f ms (type %d to %s)  <= %.0f ms %s\n", label, app.longest_ms,
+                        app.longest_type, app.longest_receiver.constData(), event_budget_ms,
+                        verdict(app.longest_ms <= event_budget_ms));
+        };
+        record_until_indexed("the vault's index of links arriving", links.is_ready() ? 0 : 20000);
         QFile outside(vault.filePath(QStringLiteral("Nota de fuera.md")));
         if (!outside.open(QIODevice::WriteOnly) || outside.write("[[largo1]]\n") < 0)
             return 6;
         outside.close();
-        app.longest_ms = 0;
-        app.recording = true;
-        indexed.wait(5000);
-        QTest::qWait(100);
-        app.recording = false;
-        std::printf("a note added by another program, seen: longest event %.1f ms (type %d to %s)  <= %.0f ms %s\n",
-                    app.longest_ms, app.longest_type, app.longest_receiver.constData(), event_budget_ms,
-                    verdict(app.longest_ms <= event_budget_ms));
+        record_until_indexed("a note added by another program, seen", 5000);
     }
 
     // Typing a word in the search box, a key every 120 ms, then waiting for

@@ -95,51 +95,27 @@ void TestNoteLinks::fenced_code_is_not_searched()
     QCOMPARE(text.mid(links[1].start, links[1].length), QStringLiteral("[[C]]"));
 }
 
-// The scanner against the plain statement of a wiki link's form, on random
-// lines made of the characters that matter.
-void TestNoteLinks::wiki_links_as_a_regular_expression_finds_them()
-{
-    const QRegularExpression form(QStringLiteral("\\[\\[([^\\[\\]|#]+)(?:#([^\\[\\]|]*))?(?:\\|([^\\[\\]]*))?\\]\\]"));
-    const QStringList pieces = {"[[", "]]", "[", "]", "#", "|", "a", " ", "!", "b c"};
-    QRandomGenerator random(7);
-    int links = 0;
-    for (int round = 0; round < 20000; ++round) {
-        QString line;
-        const int length = int(random.bounded(14));
-        for (int i = 0; i < length; ++i)
-            line += pieces.at(int(random.bounded(pieces.size())));
-        QStringList expected;
-        QRegularExpressionMatchIterator it = form.globalMatch(line);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            if ((m.capturedStart() > 0 && line.at(m.capturedStart() - 1) == QLatin1Char('!'))
-                || m.captured(1).trimmed().isEmpty())
-                continue;
-            expected << QStringLiteral("%1:%2:%3:%4")
-                            .arg(m.capturedStart())
-                            .arg(m.capturedLength())
-                            .arg(m.captured(1).trimmed(), m.captured(2).trimmed());
-        }
-        QStringList found;
-        for (const NoteLink &link : NoteLinks::in_line(line)) {
-            if (link.kind == NoteLink::Kind::Wiki)
-                found << QStringLiteral("%1:%2:%3:%4").arg(link.start).arg(link.length).arg(link.target, link.heading);
-        }
-        QVERIFY2(found == expected, qPrintable(line));
-        links += int(found.size());
-    }
-    QVERIFY(links > 200); // the lines did hold links to compare
-}
+namespace {
 
-void TestNoteLinks::markdown_links_as_a_regular_expression_finds_them()
+// The scanner against a regular expression that states a link's form, on
+// `rounds` random lines made of `pieces` (the characters that matter):
+// `describe_match` gives a match as text, or nothing when it is no link;
+// `describe_link` gives the scanner's link of `kind` the same way.
+struct FormCheck
 {
-    const QRegularExpression form(
-        QStringLiteral("\\[([^\\[\\]]*)\\]\\(\\s*(?:<([^<>]+)>|([^\\s()<>]+))(?:\\s+\"[^\"]*\")?\\s*\\)"));
-    const QStringList pieces
-        = {"[a]", "[", "]", "(", ")", "<", ">", "\"t\"", " ", "x.md", "a", "#h", "!", "x:", "](", "\t", ".MD)"};
-    QRandomGenerator random(11);
-    int links = 0;
-    for (int round = 0; round < 30000; ++round) {
+    int links = 0; // compared
+    QString failing_line; // where the two disagree, if anywhere
+};
+
+FormCheck
+compare_with_form(const QRegularExpression &form, const QStringList &pieces, quint32 seed, int rounds,
+                  NoteLink::Kind kind,
+                  const std::function<QString(const QRegularExpressionMatch &, const QString &)> &describe_match,
+                  const std::function<QString(const NoteLink &, const QString &)> &describe_link)
+{
+    FormCheck check;
+    QRandomGenerator random(seed);
+    for (int round = 0; round < rounds; ++round) {
         QString line;
         const int length = int(random.bounded(16));
         for (int i = 0; i < length; ++i)
@@ -148,26 +124,69 @@ void TestNoteLinks::markdown_links_as_a_regular_expression_finds_them()
         QRegularExpressionMatchIterator it = form.globalMatch(line);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            const QString destination = m.captured(m.capturedStart(2) >= 0 ? 2 : 3);
-            const QString path = destination.section(QLatin1Char('#'), 0, 0);
-            if ((m.capturedStart() > 0 && line.at(m.capturedStart() - 1) == QLatin1Char('!'))
-                || QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:")).match(destination).hasMatch()
-                || !path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
-                continue;
-            expected << QStringLiteral("%1:%2:%3").arg(m.capturedStart()).arg(m.capturedLength()).arg(path);
+            const bool picture = m.capturedStart() > 0 && line.at(m.capturedStart() - 1) == QLatin1Char('!');
+            if (const QString described = describe_match(m, line); !picture && !described.isEmpty())
+                expected << described;
         }
         QStringList found;
         for (const NoteLink &link : NoteLinks::in_line(line)) {
-            if (link.kind == NoteLink::Kind::Markdown)
-                found << QStringLiteral("%1:%2:%3")
-                             .arg(link.start)
-                             .arg(link.length)
-                             .arg(line.mid(link.target_start, link.target_length));
+            if (link.kind == kind)
+                found << describe_link(link, line);
         }
-        QVERIFY2(found == expected, qPrintable(line));
-        links += int(found.size());
+        if (found != expected) {
+            check.failing_line = line;
+            return check;
+        }
+        check.links += int(found.size());
     }
-    QVERIFY(links > 200); // the lines did hold links to compare
+    return check;
+}
+
+} // namespace
+
+void TestNoteLinks::wiki_links_as_a_regular_expression_finds_them()
+{
+    const FormCheck check = compare_with_form(
+        QRegularExpression(QStringLiteral("\\[\\[([^\\[\\]|#]+)(?:#([^\\[\\]|]*))?(?:\\|([^\\[\\]]*))?\\]\\]")),
+        {"[[", "]]", "[", "]", "#", "|", "a", " ", "!", "b c"}, 7, 20000, NoteLink::Kind::Wiki,
+        [](const QRegularExpressionMatch &m, const QString &) {
+            if (m.captured(1).trimmed().isEmpty())
+                return QString();
+            return QStringLiteral("%1:%2:%3:%4")
+                .arg(m.capturedStart())
+                .arg(m.capturedLength())
+                .arg(m.captured(1).trimmed(), m.captured(2).trimmed());
+        },
+        [](const NoteLink &link, const QString &) {
+            return QStringLiteral("%1:%2:%3:%4").arg(link.start).arg(link.length).arg(link.target, link.heading);
+        });
+    QVERIFY2(check.failing_line.isNull(), qPrintable(check.failing_line));
+    QVERIFY(check.links > 200); // the lines did hold links to compare
+}
+
+void TestNoteLinks::markdown_links_as_a_regular_expression_finds_them()
+{
+    const FormCheck check = compare_with_form(
+        QRegularExpression(
+            QStringLiteral("\\[([^\\[\\]]*)\\]\\(\\s*(?:<([^<>]+)>|([^\\s()<>]+))(?:\\s+\"[^\"]*\")?\\s*\\)")),
+        {"[a]", "[", "]", "(", ")", "<", ">", "\"t\"", " ", "x.md", "a", "#h", "!", "x:", "](", "\t", ".MD)"}, 11,
+        30000, NoteLink::Kind::Markdown,
+        [](const QRegularExpressionMatch &m, const QString &) {
+            const QString destination = m.captured(m.capturedStart(2) >= 0 ? 2 : 3);
+            const QString path = destination.section(QLatin1Char('#'), 0, 0);
+            if (QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:")).match(destination).hasMatch()
+                || !path.endsWith(QLatin1String(".md"), Qt::CaseInsensitive))
+                return QString();
+            return QStringLiteral("%1:%2:%3").arg(m.capturedStart()).arg(m.capturedLength()).arg(path);
+        },
+        [](const NoteLink &link, const QString &line) {
+            return QStringLiteral("%1:%2:%3")
+                .arg(link.start)
+                .arg(link.length)
+                .arg(line.mid(link.target_start, link.target_length));
+        });
+    QVERIFY2(check.failing_line.isNull(), qPrintable(check.failing_line));
+    QVERIFY(check.links > 200); // the lines did hold links to compare
 }
 
 // clang-format off
