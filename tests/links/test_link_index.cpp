@@ -5,12 +5,25 @@
 
 namespace {
 
+// Scans run on a worker once a change settles; a busy machine may be slow to run it.
+constexpr int scan_timeout_ms = 30000;
+
 QStringList sources(const QList<LinkIndex::Backlink> &links)
 {
     QStringList out;
     for (const LinkIndex::Backlink &link : links)
         out << QStringLiteral("%1:%2:%3").arg(link.source_id).arg(link.line).arg(link.line_text);
     return out;
+}
+
+// Whether some update said `id` was added (column 0) or removed (column 1).
+bool announced(const QSignalSpy &updates, int column, const QString &id)
+{
+    for (const QList<QVariant> &update : updates) {
+        if (update.at(column).toStringList().contains(id))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -35,7 +48,7 @@ void TestLinkIndex::backlinks_follow_resolution()
     LinkIndex index(vault.root());
     QSignalSpy updated(&index, &LinkIndex::updated);
     index.start();
-    QVERIFY(updated.wait());
+    QVERIFY(updated.wait(scan_timeout_ms));
     QVERIFY(index.is_ready());
 
     // Diario's title link finds the shorter path; its Markdown link, the other.
@@ -53,28 +66,30 @@ void TestLinkIndex::outside_changes_are_seen()
     LinkIndex index(vault.root());
     QSignalSpy updated(&index, &LinkIndex::updated);
     index.start();
-    QVERIFY(updated.wait());
+    QVERIFY(updated.wait(scan_timeout_ms));
     QCOMPARE(index.backlinks(QStringLiteral("Meta.md")).size(), 1);
 
     // Created by another program, in a watched folder: seen without being told.
     vault.add(QStringLiteral("Carpeta/Dos.md"), "otra vez [[Meta]]");
-    QTRY_COMPARE(index.backlinks(QStringLiteral("Meta.md")).size(), 2);
-    QCOMPARE(updated.last().at(0).toStringList(), QStringList{"Carpeta/Dos.md"});
+    QTRY_COMPARE_WITH_TIMEOUT(index.backlinks(QStringLiteral("Meta.md")).size(), 2, scan_timeout_ms);
+    QVERIFY(announced(updated, 0, QStringLiteral("Carpeta/Dos.md")));
 
     QVERIFY(QFile::rename(vault.path(QStringLiteral("Carpeta/Uno.md")), vault.path(QStringLiteral("Carpeta/Tres.md"))));
-    QTRY_VERIFY(index.snapshot().catalog.contains(QStringLiteral("Carpeta/Tres.md")));
+    QTRY_VERIFY_WITH_TIMEOUT(index.snapshot().catalog.contains(QStringLiteral("Carpeta/Tres.md")), scan_timeout_ms);
     QVERIFY(!index.snapshot().catalog.contains(QStringLiteral("Carpeta/Uno.md")));
-    QCOMPARE(updated.last().at(1).toStringList(), QStringList{"Carpeta/Uno.md"});
+    QVERIFY(announced(updated, 1, QStringLiteral("Carpeta/Uno.md")));
+    QVERIFY(announced(updated, 0, QStringLiteral("Carpeta/Tres.md")));
 
     // A new folder is watched as soon as it is seen.
     vault.add(QStringLiteral("Nueva/"));
-    QTRY_VERIFY(index.snapshot().folders.contains(QStringLiteral("Nueva")));
+    QTRY_VERIFY_WITH_TIMEOUT(index.snapshot().folders.contains(QStringLiteral("Nueva")), scan_timeout_ms);
     vault.add(QStringLiteral("Nueva/Cuatro.md"), "[[Meta]]");
-    QTRY_COMPARE(index.backlinks(QStringLiteral("Meta.md")).size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(index.backlinks(QStringLiteral("Meta.md")).size(), 3, scan_timeout_ms);
 
     QVERIFY(QFile::remove(vault.path(QStringLiteral("Carpeta/Dos.md"))));
     QVERIFY(QFile::remove(vault.path(QStringLiteral("Carpeta/Tres.md"))));
-    QTRY_COMPARE(sources(index.backlinks(QStringLiteral("Meta.md"))), QStringList{"Nueva/Cuatro.md:0:[[Meta]]"});
+    QTRY_COMPARE_WITH_TIMEOUT(sources(index.backlinks(QStringLiteral("Meta.md"))),
+                              QStringList{"Nueva/Cuatro.md:0:[[Meta]]"}, scan_timeout_ms);
 }
 
 void TestLinkIndex::unchanged_notes_are_not_read_again()

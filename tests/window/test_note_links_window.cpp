@@ -46,6 +46,10 @@ QStringList panel_rows(const BacklinksPanel &panel)
     return rows;
 }
 
+// The index scans on a worker after a change settles; a machine busy with
+// other tests may take a while to give it a processor.
+constexpr int index_timeout_ms = 30000;
+
 bool index_has(MainWindow &window, const QString &note_id)
 {
     return window.workspace()->links().is_ready() && window.workspace()->links().snapshot().catalog.contains(note_id);
@@ -116,7 +120,7 @@ void TestNoteLinksWindow::linkTypedFollowedAndRenamed()
         QCOMPARE(dialogs.seen.size(), 1);
     }
     QVERIFY(QFile::exists(vault.path(QStringLiteral("Destino.md"))));
-    QTRY_VERIFY(index_has(window, QStringLiteral("Destino.md")));
+    QTRY_VERIFY_WITH_TIMEOUT(index_has(window, QStringLiteral("Destino.md")), index_timeout_ms);
 
     // "[[" opens the list; typing narrows it; Enter puts the title in.
     NoteEditor *editor = tabs->text_editor();
@@ -148,7 +152,8 @@ void TestNoteLinksWindow::linkTypedFollowedAndRenamed()
     BacklinksPanel *panel = window.findChild<BacklinksPanel *>();
     QVERIFY(panel);
     QCOMPARE(panel->list()->accessibleName(), QStringLiteral("Enlaces entrantes"));
-    QTRY_COMPARE(panel_rows(*panel), QStringList{QStringLiteral("Origen | Ver [[Destino]]")});
+    QTRY_COMPARE_WITH_TIMEOUT(panel_rows(*panel), QStringList{QStringLiteral("Origen | Ver [[Destino]]")},
+                              index_timeout_ms);
 
     // Choosing the row opens the linking note at the link's line.
     QTest::mouseClick(panel->list()->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -177,7 +182,8 @@ void TestNoteLinksWindow::linkTypedFollowedAndRenamed()
     // One undo takes the whole update back, in the editor.
     origin->document()->undo();
     QCOMPARE(origin->document()->lastBlock().text(), QStringLiteral("Ver [[Destino]]"));
-    QTRY_COMPARE(panel_rows(*panel), QStringList{QStringLiteral("Origen | Ver [[Meta]]")});
+    QTRY_COMPARE_WITH_TIMEOUT(panel_rows(*panel), QStringList{QStringLiteral("Origen | Ver [[Meta]]")},
+                              index_timeout_ms);
 }
 
 void TestNoteLinksWindow::missingTargetIsCreatedBesideTheNote()
@@ -223,7 +229,7 @@ void TestNoteLinksWindow::notesAddedOutsideShowInTheTree()
     vault.add(QStringLiteral("Carpeta/E.md"), "e");
     MainWindow window(vault.root(), false, MainWindow::Tray::None);
     QVERIFY(start_shown(window));
-    QTRY_VERIFY(index_has(window, QStringLiteral("Carpeta/Sub/B.md")));
+    QTRY_VERIFY_WITH_TIMEOUT(index_has(window, QStringLiteral("Carpeta/Sub/B.md")), index_timeout_ms);
     Sidebar *sidebar = window.sidebar();
     const auto index_of = [&](const QString &id) {
         return sidebar->proxy_model->mapFromSource(sidebar->model->note_items.value(id)->index());
@@ -234,15 +240,15 @@ void TestNoteLinksWindow::notesAddedOutsideShowInTheTree()
 
     vault.add(QStringLiteral("Carpeta/Sub/C.md"), "c");
     vault.add(QStringLiteral("D.md"), "d");
-    QTRY_VERIFY(sidebar->model->note_items.contains(QStringLiteral("Carpeta/Sub/C.md")));
-    QTRY_VERIFY(sidebar->model->note_items.contains(QStringLiteral("D.md")));
+    QTRY_VERIFY_WITH_TIMEOUT(sidebar->model->note_items.contains(QStringLiteral("Carpeta/Sub/C.md")), index_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(sidebar->model->note_items.contains(QStringLiteral("D.md")), index_timeout_ms);
     // The folders open before are open still.
     const auto expanded = [&](const QString &id) { return sidebar->tree_view->isExpanded(index_of(id)); };
     QVERIFY(expanded(QStringLiteral("Carpeta")));
     QVERIFY(expanded(QStringLiteral("Carpeta/Sub")));
 
     QVERIFY(QFile::remove(vault.path(QStringLiteral("Carpeta/E.md"))));
-    QTRY_VERIFY(!sidebar->model->note_items.contains(QStringLiteral("Carpeta/E.md")));
+    QTRY_VERIFY_WITH_TIMEOUT(!sidebar->model->note_items.contains(QStringLiteral("Carpeta/E.md")), index_timeout_ms);
     QVERIFY(expanded(QStringLiteral("Carpeta/Sub")));
 }
 

@@ -21,15 +21,25 @@ void stop_pools()
     pools().clear();
 }
 
-} // namespace
-
-QThreadPool *make_idle_pool(int max_threads)
+QThreadPool *make_pool(int max_threads, QThread::Priority priority)
 {
     auto *pool = new QThreadPool;
     pool->setMaxThreadCount(max_threads);
-    pool->setThreadPriority(QThread::IdlePriority);
+    pool->setThreadPriority(priority);
     if (pools().isEmpty())
         qAddPostRoutine(stop_pools);
     pools().append(pool);
     return pool;
+}
+
+} // namespace
+
+QThreadPool *make_idle_pool(int max_threads)
+{
+    return make_pool(max_threads, QThread::IdlePriority);
+}
+
+QThreadPool *make_background_pool(int max_threads)
+{
+    return make_pool(max_threads, QThread::NormalPriority);
 }

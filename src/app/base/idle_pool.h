@@ -10,3 +10,8 @@ class QThreadPool;
 // the tasks not started and waits for those running, which would otherwise
 // outlive the objects they report to.
 QThreadPool *make_idle_pool(int max_threads);
+
+// The same, at the window's own priority, for work whose answer the user
+// waits on even while other programs keep the processors busy (an idle
+// thread then never runs).
+QThreadPool *make_background_pool(int max_threads);

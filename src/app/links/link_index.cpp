@@ -29,9 +29,11 @@ bool is_note_name(const std::string &name)
     return name.size() >= 3 && name.compare(name.size() - 3, 3, ".md") == 0;
 }
 
+// Not idle: on a busy machine an idle thread never runs, and the
+// backlinks, the "[[" list and the plan of a rename would stay behind.
 QThreadPool &index_worker()
 {
-    static QThreadPool *const pool = make_idle_pool(1);
+    static QThreadPool *const pool = make_background_pool(1);
     return *pool;
 }
 
