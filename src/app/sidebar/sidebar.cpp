@@ -65,7 +65,7 @@ void Sidebar::add_bottom_panel(BacklinksPanel *panel)
     m_bottom_panel = panel;
     auto *parts = new QSplitter(Qt::Vertical, this);
     parts->setChildrenCollapsible(false);
-    layout()->replaceWidget(tree_view, parts);
+    delete layout()->replaceWidget(tree_view, parts); // the tree's old layout item is ours
     parts->addWidget(tree_view);
     parts->addWidget(panel);
     parts->setStretchFactor(0, 3);
