@@ -29,17 +29,33 @@ void TestFormatCommands::wrap_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("end");
     QTest::addColumn<QString>("expected");
-    QTest::addColumn<int>("cursor");
+    // What is selected afterwards (equal: the cursor's place).
+    QTest::addColumn<int>("selected_from");
+    QTest::addColumn<int>("selected_to");
 
     const QString same; // a null end marker repeats the start marker
-    QTest::newRow("nominal: bold with no selection") << "" << 0 << 0 << "**" << same << "****" << 2;
-    QTest::newRow("nominal: italic with no selection") << "ab" << 1 << 1 << "*" << same << "a**b" << 2;
-    QTest::newRow("nominal: bold unwraps") << "**x**" << 0 << 5 << "**" << same << "x" << 1;
-    QTest::newRow("nominal: bold around italic") << "*x*" << 0 << 3 << "**" << same << "***x***" << 7;
-    QTest::newRow("robustness: markers alone are wrapped") << "**" << 0 << 2 << "**" << same << "******" << 6;
-    QTest::newRow("nominal: underline") << "x" << 0 << 1 << "<u>" << "</u>" << "<u>x</u>" << 8;
-    QTest::newRow("nominal: underline unwraps") << "<u>x</u>" << 0 << 8 << "<u>" << "</u>" << "x" << 1;
-    QTest::newRow("nominal: highlight unwraps") << "==x==" << 5 << 0 << "==" << same << "x" << 1;
+    QTest::newRow("nominal: bold with no selection") << "" << 0 << 0 << "**" << same << "****" << 2 << 2;
+    QTest::newRow("nominal: empty pair taken back") << "a **** b" << 4 << 4 << "**" << same << "a  b" << 2 << 2;
+    QTest::newRow("nominal: italic inside a word wraps it") << "ab" << 1 << 1 << "*" << same << "*ab*" << 2 << 2;
+    QTest::newRow("nominal: bold at a word's end inserts a pair") << "ab c" << 2 << 2 << "**" << same << "ab**** c" << 4 << 4;
+    QTest::newRow("nominal: bold wraps the selection") << "a Pintar" << 2 << 8 << "**" << same << "a **Pintar**" << 4 << 10;
+    QTest::newRow("nominal: bold unwraps a selection around it") << "**x**" << 0 << 5 << "**" << same << "x" << 0 << 1;
+    QTest::newRow("nominal: bold unwraps the selection inside it") << "a **Pintar** b" << 4 << 10 << "**" << same << "a Pintar b" << 2 << 8;
+    QTest::newRow("nominal: bold unwraps the word under the cursor") << "**Pintar** hoy" << 5 << 5 << "**" << same << "Pintar hoy" << 3 << 3;
+    QTest::newRow("nominal: italic off bold-italic leaves bold") << "***x***" << 3 << 4 << "*" << same << "**x**" << 2 << 3;
+    QTest::newRow("nominal: bold off bold-italic leaves italic") << "***x***" << 3 << 4 << "**" << same << "*x*" << 1 << 2;
+    QTest::newRow("nominal: italic onto bold") << "**x**" << 2 << 3 << "*" << same << "***x***" << 3 << 4;
+    QTest::newRow("nominal: bold onto italic") << "*x*" << 1 << 2 << "**" << same << "***x***" << 3 << 4;
+    QTest::newRow("nominal: bold around a selected italic") << "*x*" << 0 << 3 << "**" << same << "***x***" << 2 << 5;
+    QTest::newRow("nominal: italic in the word under the cursor of bold-italic") << "***ab***" << 4 << 4 << "*" << same << "**ab**" << 3 << 3;
+    QTest::newRow("robustness: markers alone are wrapped") << "**" << 0 << 2 << "**" << same << "******" << 2 << 4;
+    QTest::newRow("nominal: underline") << "x" << 0 << 1 << "<u>" << "</u>" << "<u>x</u>" << 3 << 4;
+    QTest::newRow("nominal: underline unwraps") << "<u>x</u>" << 0 << 8 << "<u>" << "</u>" << "x" << 0 << 1;
+    QTest::newRow("nominal: underline unwraps around the word") << "<u>casa</u>" << 5 << 5 << "<u>" << "</u>" << "casa" << 2 << 2;
+    QTest::newRow("nominal: highlight unwraps") << "==x==" << 5 << 0 << "==" << same << "x" << 0 << 1;
+    QTest::newRow("nominal: strikethrough unwraps around the selection") << "~~tachado~~" << 2 << 9 << "~~" << same << "tachado" << 0 << 7;
+    QTest::newRow("robustness: accented word under the cursor") << "==canción==" << 6 << 6 << "==" << same << "canción" << 4 << 4;
+    QTest::newRow("robustness: selection over two lines") << "uno\ndos" << 0 << 7 << "**" << same << "**uno\ndos**" << 2 << 9;
 }
 // clang-format on
 
@@ -51,7 +67,8 @@ void TestFormatCommands::wrap()
     QFETCH(QString, start);
     QFETCH(QString, end);
     QFETCH(QString, expected);
-    QFETCH(int, cursor);
+    QFETCH(int, selected_from);
+    QFETCH(int, selected_to);
     QTextDocument document(text);
     QTextCursor selection(&document);
     selection.setPosition(anchor);
@@ -59,8 +76,16 @@ void TestFormatCommands::wrap()
 
     FormatCommands::wrap_selection(selection, start, end);
     QCOMPARE(document.toPlainText(), expected);
-    QCOMPARE(selection.position(), cursor);
-    QVERIFY(!selection.hasSelection());
+    QCOMPARE(selection.selectionStart(), selected_from);
+    QCOMPARE(selection.selectionEnd(), selected_to);
+    // The same command again takes back what the first one did, and each
+    // is one undo step.
+    FormatCommands::wrap_selection(selection, start, end);
+    QCOMPARE(document.toPlainText(), text);
+    document.undo();
+    QCOMPARE(document.toPlainText(), expected);
+    document.undo();
+    QCOMPARE(document.toPlainText(), text);
 }
 
 // clang-format off
@@ -135,8 +160,27 @@ void TestFormatCommands::codeBlockAndTable()
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     FormatCommands::insert_code_block(cursor, QStringLiteral("sh"));
-    QCOMPARE(document.toPlainText(), QStringLiteral("x```sh\n\n```"));
-    QCOMPARE(cursor.blockNumber(), 1);
+    QCOMPARE(document.toPlainText(), QStringLiteral("x\n```sh\n\n```"));
+    QCOMPARE(cursor.blockNumber(), 2);
+    QCOMPARE(cursor.block().text(), QString());
+
+    // Selected lines become the block's code, the text before and after
+    // them kept on lines of their own.
+    QTextDocument lines(QStringLiteral("a\nprint(1)\nprint(2)\nb"));
+    QTextCursor selected(lines.findBlockByNumber(1));
+    selected.setPosition(lines.findBlockByNumber(3).position(), QTextCursor::KeepAnchor);
+    FormatCommands::insert_code_block(selected, QStringLiteral("python"));
+    QCOMPARE(lines.toPlainText(), QStringLiteral("a\n```python\nprint(1)\nprint(2)\n```\nb"));
+    lines.undo();
+    QCOMPARE(lines.toPlainText(), QStringLiteral("a\nprint(1)\nprint(2)\nb"));
+
+    // In the middle of a line the rest of it follows the block.
+    QTextDocument middle(QStringLiteral("ab"));
+    QTextCursor inside(&middle);
+    inside.setPosition(1);
+    FormatCommands::insert_code_block(inside, QString());
+    QCOMPARE(middle.toPlainText(), QStringLiteral("a\n```\n\n```\nb"));
+    QCOMPARE(inside.blockNumber(), 2);
 
     QTextDocument tables;
     QTextCursor at(&tables);

@@ -12,11 +12,16 @@
 #include "support/dialog_answers.h"
 #include "support/vault_fixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <memory>
@@ -79,6 +84,10 @@ class TestActions : public QObject
 private Q_SLOTS:
     void menus();
     void commandsActOnTheCurrentTab();
+    void formattingKeys_data();
+    void formattingKeys();
+    void tabKeys();
+    void editingKeys();
     void readMode();
     void newVault_data();
     void newVault();
@@ -98,9 +107,11 @@ void TestActions::menus()
              (QStringList{
                  "&Archivo:Nueva Bóveda...,Abrir Bóveda...,Nueva Nota Raíz,Nueva Carpeta Raíz,|,Nueva Nota "
                  "Hija,Nueva Carpeta Hija,|,Exportar / Importar(Exportar PDF,Exportar Documento...,|,Crear "
-                 "Respaldo...),|,Adjuntar Archivo...,|,Guardar Nota,|,Salir",
+                 "Respaldo...),|,Adjuntar Archivo...,|,Guardar Nota,Cerrar Pestaña,|,Salir",
                  "&Editar:Deshacer,Rehacer,|,Cortar,Copiar,Pegar,|,Eliminar Nota",
-                 "&Ver:Barra de Formato,|,Zoom Texto (+),Zoom Texto (-),|,Zoom Imagen (+),Zoom Imagen (-)",
+                 "&Ver:Barra de Formato,|,Zoom Texto (+),Zoom Texto (-),|,Zoom Imagen (+),Zoom Imagen "
+                 "(-),|,Pestaña Siguiente,Pestaña Anterior",
+                 "&Formato:Negrita,Cursiva,Tachado,Resaltado,|,Título 1,Título 2,Título 3,|,Bloque de código",
                  "&Herramientas:Tema",
                  "&Ayuda:Acerca de",
              }));
@@ -139,6 +150,112 @@ void TestActions::commandsActOnTheCurrentTab()
     QTest::keySequence(w.window.get(), QKeySequence::Save);
     QCOMPARE(w.disk(QStringLiteral("b.md")), QByteArray("cuatro dos"));
     QCOMPARE(w.disk(QStringLiteral("a.md")), QByteArray("uno"));
+}
+
+// clang-format off
+void TestActions::formattingKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nominal: bold") << "Pintar" << 0 << 6 << "Ctrl+B" << "**Pintar**";
+    QTest::newRow("nominal: bold twice gives the text back") << "Pintar" << 0 << 6 << "Ctrl+B, Ctrl+B" << "Pintar";
+    QTest::newRow("nominal: italic on the word under the cursor") << "una *casa*" << 7 << 7 << "Ctrl+I" << "una casa";
+    QTest::newRow("nominal: strikethrough") << "viejo" << 0 << 5 << "Ctrl+Shift+X" << "~~viejo~~";
+    QTest::newRow("nominal: highlight") << "clave" << 0 << 5 << "Ctrl+Shift+H" << "==clave==";
+    QTest::newRow("nominal: heading 2, then off") << "Título" << 3 << 3 << "Ctrl+2, Ctrl+2" << "Título";
+    QTest::newRow("nominal: heading 3") << "Título" << 3 << 3 << "Ctrl+3" << "### Título";
+    QTest::newRow("nominal: code block on its own lines") << "x = 1" << 0 << 5 << "Ctrl+Shift+K" << "```\nx = 1\n```";
+}
+// clang-format on
+
+void TestActions::formattingKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, keys);
+    Window w;
+    QVERIFY(w.ready());
+    NoteEditor *editor = w.editor();
+    editor->setPlainText(text);
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    editor->setFocus();
+    QTest::keySequence(w.window.get(), QKeySequence(keys));
+    QTEST(editor->toPlainText(), "expected");
+}
+
+void TestActions::tabKeys()
+{
+    Window w;
+    QVERIFY(w.ready());
+    w.tabs()->open_note_in_new_tab(QStringLiteral("b.md"), false, QStringLiteral("b"));
+    QTRY_VERIFY(!w.tabs()->get_current_editor()->is_loading());
+    QCOMPARE(w.tabs()->tab_widget()->currentIndex(), 1);
+    w.editor()->setFocus();
+
+    // Round the ends, both ways.
+    QTest::keySequence(w.window.get(), QKeySequence(QStringLiteral("Ctrl+Tab")));
+    QCOMPARE(w.tabs()->tab_widget()->currentIndex(), 0);
+    QTest::keyClick(w.editor(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(w.tabs()->tab_widget()->currentIndex(), 1);
+
+    // Ctrl+W saves the tab's note and closes it; the last tab stays, empty.
+    w.editor()->textCursor().insertText(QStringLiteral("cambio "));
+    QTest::keySequence(w.window.get(), QKeySequence(QStringLiteral("Ctrl+W")));
+    QCOMPARE(w.tabs()->count(), 1);
+    QCOMPARE(w.disk(QStringLiteral("b.md")), QByteArray("cambio dos"));
+    QTest::keySequence(w.window.get(), QKeySequence(QStringLiteral("Ctrl+W")));
+    QCOMPARE(w.tabs()->count(), 1);
+    QCOMPARE(w.tabs()->current_note_id(), QString());
+
+    // A middle click on a tab closes it.
+    w.tabs()->load_note(QStringLiteral("a.md"));
+    w.tabs()->open_note_in_new_tab(QStringLiteral("b.md"), false, QStringLiteral("b"));
+    QTRY_VERIFY(!w.tabs()->get_current_editor()->is_loading());
+    QTabBar *bar = w.tabs()->tab_widget()->tabBar();
+    QTest::mouseClick(bar, Qt::MiddleButton, Qt::NoModifier, bar->tabRect(0).center());
+    QCOMPARE(w.tabs()->count(), 1);
+    QCOMPARE(w.tabs()->current_note_id(), QStringLiteral("b.md"));
+}
+
+void TestActions::editingKeys()
+{
+    // Enter, Tab and a click on a task's box, as typed in the window.
+    Window w;
+    QVERIFY(w.ready());
+    NoteEditor *editor = w.editor();
+    editor->setPlainText(QStringLiteral("- [ ] uno"));
+    editor->moveCursor(QTextCursor::End);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("dos"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("- [ ] uno\n  - [ ] dos"));
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("- [ ] uno\n- [ ] dos\n"));
+
+    // The box of the first line, drawn off the cursor's line, ticks on a click.
+    const QTextBlock first = editor->document()->firstBlock();
+    const QTextLine line = first.layout()->lineAt(0);
+    const QRectF block = editor->document()->documentLayout()->blockBoundingRect(first);
+    const QPoint box = QPointF(block.left() + (line.cursorToX(2) + line.cursorToX(5)) / 2,
+                               block.top() + line.y() + line.height() / 2)
+                           .toPoint()
+        - QPoint(editor->horizontalScrollBar()->value(), editor->verticalScrollBar()->value());
+    const int cursor_before = editor->textCursor().position();
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QCOMPARE(editor->document()->firstBlock().text(), QStringLiteral("- [x] uno"));
+    QCOMPARE(editor->textCursor().position(), cursor_before); // the cursor stays where it was
+    editor->undo();
+    QCOMPARE(editor->document()->firstBlock().text(), QStringLiteral("- [ ] uno"));
 }
 
 void TestActions::readMode()

@@ -90,6 +90,11 @@ MarkdownLineStyler::MarkdownLineStyler()
 
     m_gray_format.setForeground(QColor(QStringLiteral("gray")));
 
+    for (bool done : {false, true}) {
+        m_task_box_formats[done].setForeground(QColor(Qt::transparent));
+        m_task_box_formats[done].setProperty(task_box_property, done);
+    }
+
     m_fence_format.setForeground(QColor(QStringLiteral("#808080")));
     m_fence_format.setFontFamilies(code_fonts());
 
@@ -158,6 +163,22 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
         set_format(0, length, format);
         hide_or_gray(0, int(heading.capturedLength(1)), false);
     }
+
+    // Before bold and italic, which take their place where they overlap.
+    QTextCharFormat struck;
+    struck.setFontStrikeOut(true);
+    for_each_match(MarkdownPatterns::strikethrough(), text, [&](const QRegularExpressionMatch &m) {
+        set_format(int(m.capturedStart()), int(m.capturedLength()), struck);
+        hide_or_gray(m.capturedStart(1), 2, false);
+        hide_or_gray(m.capturedStart(3), 2, false);
+    });
+    QTextCharFormat underlined;
+    underlined.setFontUnderline(true);
+    for_each_match(MarkdownPatterns::underline(), text, [&](const QRegularExpressionMatch &m) {
+        set_format(int(m.capturedStart()), int(m.capturedLength()), underlined);
+        hide_or_gray(m.capturedStart(1), 3, false);
+        hide_or_gray(m.capturedStart(3), 4, false);
+    });
 
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
@@ -238,6 +259,12 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
         // A rule's marker ("***", "---") is no emphasis: it stays as typed, gray.
         if (MarkdownPatterns::rule_line().match(text.trimmed()).hasMatch())
             set_format(0, length, m_gray_format);
+        if (!markers_visible) {
+            const QRegularExpressionMatch task = MarkdownPatterns::task_item().match(text);
+            if (task.hasMatch())
+                set_format(int(task.capturedStart(3)), 3,
+                           m_task_box_formats[task.captured(3).at(1) != QLatin1Char(' ')]);
+        }
         return text_state;
     }
     if (text.trimmed() == fence()) {

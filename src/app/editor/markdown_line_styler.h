@@ -47,6 +47,9 @@ public:
     // without styling it again (the lexers are most of a long note's cost).
     static constexpr int foreground_key_property = QTextFormat::UserProperty + 1;
     static constexpr int background_key_property = QTextFormat::UserProperty + 2;
+    // On a task's "[ ]" or "[x]" where markers are hidden: the text is
+    // invisible and the editor draws a box in its place; true when done.
+    static constexpr int task_box_property = QTextFormat::UserProperty + 3;
     // Gives `format` the current theme's colours for its keys; false when it
     // has none (its look does not depend on the theme).
     bool recolor(QTextCharFormat &format) const;
@@ -83,5 +86,6 @@ private:
     QTextCharFormat m_hidden_format;
     QTextCharFormat m_gray_format;
     QTextCharFormat m_fence_format;
+    QTextCharFormat m_task_box_formats[2]; // open, done
     QList<QTextCharFormat> m_token_formats; // by token kind, for the current theme
 };

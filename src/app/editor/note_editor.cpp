@@ -9,6 +9,7 @@
 #include "editor/highlighter.h"
 #include "editor/image_cache.h"
 #include "editor/image_objects.h"
+#include "editor/list_commands.h"
 #include "editor/markdown_serializer.h"
 #include "editor/note_layout.h"
 #include "editor/outline.h"
@@ -351,10 +352,8 @@ void NoteEditor::_wrap_selection(const QString &start, const QString &end)
     if (!may_edit())
         return;
     QTextCursor cursor = textCursor();
-    const bool had_selection = cursor.hasSelection();
     FormatCommands::wrap_selection(cursor, start, end);
-    if (!had_selection)
-        setTextCursor(cursor);
+    setTextCursor(cursor);
     setFocus();
 }
 
@@ -371,6 +370,11 @@ void NoteEditor::toggle_italic()
 void NoteEditor::toggle_underline()
 {
     _wrap_selection(QStringLiteral("<u>"), QStringLiteral("</u>"));
+}
+
+void NoteEditor::toggle_strikethrough()
+{
+    _wrap_selection(QStringLiteral("~~"));
 }
 
 void NoteEditor::toggle_highlight()
@@ -502,8 +506,12 @@ void NoteEditor::paintEvent(QPaintEvent *event)
     // the background (darker still on a dark theme, so it vanished there):
     // the line is drawn again over it, in the theme's muted colour.
     QPainter painter(viewport());
-    ScreenLines::paint_rules(painter, first_on_screen(), last_on_screen(),
-                             QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value()), m_rule_color);
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    const QTextBlock first = first_on_screen();
+    const QTextBlock last = last_on_screen();
+    ScreenLines::paint_rules(painter, first, last, offset, m_rule_color);
+    ScreenLines::paint_task_boxes(painter, ScreenLines::task_boxes(first, last), offset,
+                                  palette().color(QPalette::Text));
 }
 
 QTextBlock NoteEditor::first_on_screen() const
@@ -608,6 +616,8 @@ void NoteEditor::keyPressEvent(QKeyEvent *event)
             return;
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && handle_rule_line(event))
             return;
+        if (handle_structure_key(event))
+            return;
     }
     QTextEdit::keyPressEvent(event);
     if (m_link_completer && !isReadOnly()) {
@@ -618,6 +628,66 @@ void NoteEditor::keyPressEvent(QKeyEvent *event)
         else if (m_link_completer->is_open())
             m_link_completer->completer()->popup()->hide();
     }
+}
+
+bool NoteEditor::handle_structure_key(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    QTextCursor cursor = textCursor();
+    // Inside fenced code every key is the code's own.
+    const QTextBlock before = cursor.block().previous();
+    const int state = before.isValid() ? before.userState() : -1;
+    if (state > 0 && state != MarkdownHighlighter::closing_fence_state)
+        return false;
+    bool handled = false;
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier)
+        handled = ListCommands::continue_item(cursor);
+    else if ((key == Qt::Key_Tab && modifiers == Qt::NoModifier) || key == Qt::Key_Backtab
+             || (key == Qt::Key_Tab && modifiers == Qt::ShiftModifier)) {
+        const bool backwards = key == Qt::Key_Backtab || modifiers == Qt::ShiftModifier;
+        // In a table Tab moves between cells: a tab character never lands in one.
+        handled = FormatCommands::move_between_cells(cursor, backwards) || ListCommands::shift_items(cursor, backwards);
+    }
+    if (handled) {
+        setTextCursor(cursor);
+        ensureCursorVisible();
+    }
+    return handled;
+}
+
+std::optional<int> NoteEditor::task_box_at(const QPoint &point) const
+{
+    const QTextBlock block = cursorForPosition(point).block();
+    const std::optional<ListCommands::Item> item = ListCommands::item_of(block.text());
+    const QTextLayout *layout = block.layout();
+    if (!item || item->box_start < 0 || !layout)
+        return std::nullopt;
+    const QTextLine line = layout->lineForTextPosition(item->box_start);
+    if (!line.isValid())
+        return std::nullopt;
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    const QPointF at = QPointF(point) + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const qreal left = rect.left() + line.cursorToX(item->box_start);
+    const qreal right = rect.left() + line.cursorToX(item->box_start + 3);
+    const qreal top = rect.top() + line.y();
+    if (at.x() < left || at.x() > right || at.y() < top || at.y() > top + line.height())
+        return std::nullopt;
+    return block.position() + item->box_start;
+}
+
+void NoteEditor::mousePressEvent(QMouseEvent *event)
+{
+    // A click on a task's box ticks it without moving the cursor there.
+    m_pressed_task_box.reset();
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && !isReadOnly()) {
+        m_pressed_task_box = task_box_at(event->position().toPoint());
+        if (m_pressed_task_box) {
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mousePressEvent(event);
 }
 
 void NoteEditor::inputMethodEvent(QInputMethodEvent *event)
@@ -900,6 +970,12 @@ void NoteEditor::scroll_to_header(const QString &target)
 
 void NoteEditor::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (const std::optional<int> pressed = std::exchange(m_pressed_task_box, std::nullopt)) {
+        if (event->button() == Qt::LeftButton && task_box_at(event->position().toPoint()) == pressed && may_edit())
+            ListCommands::toggle_task(*document(), *pressed);
+        event->accept();
+        return;
+    }
     QTextEdit::mouseReleaseEvent(event);
     // A plain click on a header link follows it; a drag that selects text does not.
     if (event->button() != Qt::LeftButton || textCursor().hasSelection())

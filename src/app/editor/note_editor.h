@@ -70,6 +70,7 @@ public:
     void toggle_bold();
     void toggle_italic();
     void toggle_underline();
+    void toggle_strikethrough();
     void toggle_highlight();
     void toggle_header(int level);
     void insert_table(int rows = 2, int columns = 2);
@@ -167,6 +168,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     QVariant loadResource(int type, const QUrl &name) override;
@@ -185,6 +187,10 @@ private:
     QPixmap display_image(const QImage &image) const;
     bool handle_image_deletion(QKeyEvent *event);
     bool handle_rule_line(QKeyEvent *event);
+    // Enter in a list item, Tab and Shift+Tab in a table or on list items.
+    bool handle_structure_key(QKeyEvent *event);
+    // The document position of the "[" of the task box at `point`, if any.
+    std::optional<int> task_box_at(const QPoint &point) const;
     void recolor_visible();
     void recolor_next_slice();
     void insert_pasted_image(const QImage &image);
@@ -216,6 +222,7 @@ private:
     bool m_following_layout = false; // the view moves where the layout says
     QList<QTextCursor> m_matches; // the search's, while shown
     bool m_matches_shown = false;
+    std::optional<int> m_pressed_task_box; // a press on a task's box, until its release
     CodeCopyButtons *m_copy_buttons = nullptr;
     QColor m_code_bg_applied;
     QColor m_rule_color;

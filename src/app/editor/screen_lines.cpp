@@ -1,5 +1,6 @@
 #include "editor/screen_lines.h"
 
+#include "editor/markdown_line_styler.h"
 #include "editor/note_layout.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -62,6 +63,42 @@ void paint_rules(QPainter &painter, const QTextBlock &first, const QTextBlock &l
         }
         if (block == last)
             break;
+    }
+}
+
+QList<TaskBox> task_boxes(const QTextBlock &first, const QTextBlock &last)
+{
+    QList<TaskBox> boxes;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        for (const QTextLayout::FormatRange &range : layout ? layout->formats() : QList<QTextLayout::FormatRange>()) {
+            if (!range.format.hasProperty(MarkdownLineStyler::task_box_property))
+                continue;
+            const QTextLine line = layout->lineForTextPosition(range.start);
+            if (!line.isValid())
+                continue;
+            const QRectF block_rect = block.document()->documentLayout()->blockBoundingRect(block);
+            const qreal left = line.cursorToX(range.start);
+            const qreal right = line.cursorToX(range.start + range.length);
+            boxes.append({block.position() + range.start,
+                          range.format.boolProperty(MarkdownLineStyler::task_box_property),
+                          QRectF(block_rect.left() + left, block_rect.top() + line.y(), right - left, line.height())});
+        }
+        if (block == last)
+            break;
+    }
+    return boxes;
+}
+
+void paint_task_boxes(QPainter &painter, const QList<TaskBox> &boxes, const QPointF &offset, const QColor &color)
+{
+    painter.setPen(color);
+    for (const TaskBox &box : boxes) {
+        const QRectF rect = box.rect.translated(offset);
+        QFont font = painter.font();
+        font.setPixelSize(std::max(8, int(rect.height() * 0.75)));
+        painter.setFont(font);
+        painter.drawText(rect, Qt::AlignCenter, box.done ? QStringLiteral("☑") : QStringLiteral("☐"));
     }
 }
 

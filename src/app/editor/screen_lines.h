@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QTextBlock>
 
 #include <utility>
@@ -31,5 +32,16 @@ QList<int> code_line_starts(const QTextBlock &first, const QTextBlock &last);
 // `color`; `offset` maps document to viewport coordinates.
 void paint_rules(QPainter &painter, const QTextBlock &first, const QTextBlock &last, const QPointF &offset,
                  const QColor &color);
+
+// A task's box drawn as a check box where the line styler hid its "[ ]"
+// or "[x]" (see MarkdownLineStyler::task_box_property).
+struct TaskBox
+{
+    int position = -1; // of the "[" in the document
+    bool done = false;
+    QRectF rect; // in document coordinates
+};
+QList<TaskBox> task_boxes(const QTextBlock &first, const QTextBlock &last);
+void paint_task_boxes(QPainter &painter, const QList<TaskBox> &boxes, const QPointF &offset, const QColor &color);
 
 } // namespace ScreenLines

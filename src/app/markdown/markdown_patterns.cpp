@@ -36,6 +36,9 @@ NODRA_PATTERN(header_link,     "(\\[\\[)(#.*?)(]])")
 NODRA_PATTERN(inline_code,     "(`)([^`\\n]+)(`)")
 NODRA_PATTERN(highlight,       "(==)(.*?)(==)")
 NODRA_PATTERN(rule_line,       "^[-*_]{3,}$")
+NODRA_PATTERN(strikethrough,   "(~~)(.+?)(~~)")
+NODRA_PATTERN(underline,       "(<u>)(.*?)(</u>)")
+NODRA_PATTERN(task_item,       "^([ \\t]*)([-*+]|\\d{1,9}[.)])[ \\t]+(\\[[ xX]\\])(?=[ \\t]|$)")
 // clang-format on
 
 #undef NODRA_PATTERN
@@ -44,7 +47,7 @@ void warm_up()
 {
     for (const QRegularExpression *pattern :
          {&heading(), &heading_command(), &bold(), &italic(), &image_link(), &wiki_image_link(), &header_link(),
-          &inline_code(), &highlight(), &rule_line()}) {
+          &inline_code(), &highlight(), &rule_line(), &strikethrough(), &underline(), &task_item()}) {
         if (!pattern->isValid())
             throw std::runtime_error(pattern->errorString().toStdString());
     }

@@ -25,6 +25,12 @@ const QRegularExpression &header_link();
 const QRegularExpression &inline_code();
 // "==marked==": marker, text, marker.
 const QRegularExpression &highlight();
+// "~~struck~~": marker, text, marker.
+const QRegularExpression &strikethrough();
+// "<u>underlined</u>": opening tag, text, closing tag.
+const QRegularExpression &underline();
+// A task item's start, "- [ ] " or "1. [x] ": indentation, list marker, box.
+const QRegularExpression &task_item();
 // A line that is only a rule marker: "---", "***", "___" and longer.
 const QRegularExpression &rule_line();
 

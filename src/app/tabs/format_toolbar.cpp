@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QToolButton>
 
 #include <functional>
 
@@ -34,6 +36,20 @@ NoteEditor *FormatToolbar::text_editor() const
     return m_text_editor;
 }
 
+bool FormatToolbar::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tool button answers Space only; a keyboard user expects Enter too.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (auto *button = qobject_cast<QToolButton *>(watched);
+            button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QToolBar::eventFilter(watched, event);
+}
+
 void FormatToolbar::_setup_actions()
 {
     if (!m_text_editor)
@@ -51,9 +67,13 @@ void FormatToolbar::_setup_actions()
             if (m_text_editor)
                 command(*m_text_editor);
         });
-        // The letters alone say little to a screen reader.
-        if (QWidget *button = widgetForAction(action))
+        // The letters alone say little to a screen reader. Tab reaches each
+        // button; Space, Enter or Return presses it.
+        if (QWidget *button = widgetForAction(action)) {
             button->setAccessibleName(tooltip);
+            button->setFocusPolicy(Qt::TabFocus);
+            button->installEventFilter(this);
+        }
         return action;
     };
     add(QStringLiteral("↶"), Look::Bold, QStringLiteral("Deshacer"), [](NoteEditor &e) { e.undo(); });

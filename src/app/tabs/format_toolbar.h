@@ -18,6 +18,9 @@ public:
     void set_text_editor(NoteEditor *text_editor);
     NoteEditor *text_editor() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void _setup_actions();
 

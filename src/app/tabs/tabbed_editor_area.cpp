@@ -7,6 +7,7 @@
 #include "tabs/title_editor.h"
 #include "workspace/workspace.h"
 
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -39,6 +40,8 @@ TabbedEditorArea::TabbedEditorArea(Workspace &workspace, QWidget *parent)
     m_tab_widget->setMovable(true);
     m_tab_widget->setDocumentMode(true);
     layout->addWidget(m_tab_widget);
+    // A middle click on a tab closes it, as in a browser.
+    m_tab_widget->tabBar()->installEventFilter(this);
     create_new_tab(no_note);
     connect(&workspace, &Workspace::note_forgotten, this, &TabbedEditorArea::forget_note);
     connect(m_tab_widget, &QTabWidget::currentChanged, this, &TabbedEditorArea::current_note_changed);
@@ -215,6 +218,48 @@ void TabbedEditorArea::close_tab(int index)
     pane->clear();
     pane->deleteLater();
     update_tab_visibility();
+}
+
+void TabbedEditorArea::close_current_tab()
+{
+    const int index = m_tab_widget->currentIndex();
+    if (m_tab_widget->count() > 1) {
+        close_tab(index);
+        return;
+    }
+    EditorArea *pane = get_current_editor();
+    if (!pane || note_id_at(index).isEmpty())
+        return;
+    if (EditorArea::keeps_edits(pane->save()))
+        return;
+    pane->clear();
+    set_tab(index, no_note, QString());
+    Q_EMIT current_note_changed();
+}
+
+void TabbedEditorArea::cycle_tabs(int step)
+{
+    const int count = m_tab_widget->count();
+    if (count < 2)
+        return;
+    m_tab_widget->setCurrentIndex(((m_tab_widget->currentIndex() + step) % count + count) % count);
+    if (NoteEditor *editor = text_editor())
+        editor->setFocus();
+}
+
+bool TabbedEditorArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tab_widget->tabBar() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::MiddleButton) {
+            const int index = m_tab_widget->tabBar()->tabAt(mouse->position().toPoint());
+            if (index >= 0) {
+                close_tab(index);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabbedEditorArea::update_tab_visibility()

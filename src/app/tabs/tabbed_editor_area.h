@@ -50,6 +50,11 @@ public:
     void open_from_tree(const QString &note_id, bool is_folder, const QString &title);
     // Saves the tab's note first; a tab whose edits could not be saved stays open.
     void close_tab(int index);
+    // Ctrl+W: the current tab closes; the last one stays, emptied, once its
+    // note is saved.
+    void close_current_tab();
+    // Ctrl+Tab and Ctrl+Shift+Tab: the next or previous tab, round the ends.
+    void cycle_tabs(int step);
     void update_tab_visibility();
 
     std::optional<QString> save_current_note();
@@ -85,6 +90,9 @@ Q_SIGNALS:
     void current_note_changed();
     // The current tab's editor followed a link to another note.
     void note_link_activated(const NoteLink &link);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void install_close_button(int index);

@@ -144,6 +144,39 @@ void ActionRegistry::create_actions()
     act_page_zoom_out = make_action(QStringLiteral("Zoom Imagen (-)"), QKeySequence(QStringLiteral("Ctrl+Shift+-")));
     on_editor(act_page_zoom_out, &NoteEditor::imageZoomOut);
 
+    act_bold = make_action(QStringLiteral("Negrita"), QKeySequence(QStringLiteral("Ctrl+B")));
+    on_editor(act_bold, &NoteEditor::toggle_bold);
+    act_italic = make_action(QStringLiteral("Cursiva"), QKeySequence(QStringLiteral("Ctrl+I")));
+    on_editor(act_italic, &NoteEditor::toggle_italic);
+    act_strikethrough = make_action(QStringLiteral("Tachado"), QKeySequence(QStringLiteral("Ctrl+Shift+X")));
+    on_editor(act_strikethrough, &NoteEditor::toggle_strikethrough);
+    act_highlight = make_action(QStringLiteral("Resaltado"), QKeySequence(QStringLiteral("Ctrl+Shift+H")));
+    on_editor(act_highlight, &NoteEditor::toggle_highlight);
+    for (int level = 1; level <= 3; ++level) {
+        QAction *heading
+            = make_action(QStringLiteral("Título %1").arg(level), QKeySequence(QStringLiteral("Ctrl+%1").arg(level)));
+        connect(heading, &QAction::triggered, this, [this, level] {
+            if (NoteEditor *editor = m_parts.tabbed_editor->text_editor())
+                editor->toggle_header(level);
+        });
+        act_headings << heading;
+    }
+    act_code_block = make_action(QStringLiteral("Bloque de código"), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+    connect(act_code_block, &QAction::triggered, this, [this] {
+        if (NoteEditor *editor = m_parts.tabbed_editor->text_editor())
+            editor->insert_code_block(QString());
+    });
+
+    act_close_tab = make_action(QStringLiteral("Cerrar Pestaña"), QKeySequence(QStringLiteral("Ctrl+W")));
+    connect(act_close_tab, &QAction::triggered, m_parts.tabbed_editor, &TabbedEditorArea::close_current_tab);
+    // Shift+Tab arrives as Backtab: both spellings of the key are taken.
+    act_next_tab = make_action(QStringLiteral("Pestaña Siguiente"), QKeySequence(QStringLiteral("Ctrl+Tab")));
+    connect(act_next_tab, &QAction::triggered, this, [this] { m_parts.tabbed_editor->cycle_tabs(1); });
+    act_previous_tab = make_action(QStringLiteral("Pestaña Anterior"));
+    act_previous_tab->setShortcuts(
+        {QKeySequence(QStringLiteral("Ctrl+Shift+Tab")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    connect(act_previous_tab, &QAction::triggered, this, [this] { m_parts.tabbed_editor->cycle_tabs(-1); });
+
     act_theme = make_action(QStringLiteral("Tema"));
     connect(act_theme, &QAction::triggered, this,
             [this] { m_controllers.theme.show_theme_dialog(&m_window, m_workspace.config()); });
@@ -178,6 +211,7 @@ QMenuBar *ActionRegistry::create_menus()
     file->addAction(act_attach);
     file->addSeparator();
     file->addAction(act_save);
+    file->addAction(act_close_tab);
     file->addSeparator();
     file->addAction(act_exit);
 
@@ -199,6 +233,15 @@ QMenuBar *ActionRegistry::create_menus()
     view->addActions({act_zoom_in, act_zoom_out});
     view->addSeparator();
     view->addActions({act_page_zoom_in, act_page_zoom_out});
+    view->addSeparator();
+    view->addActions({act_next_tab, act_previous_tab});
+
+    QMenu *format = menu_bar->addMenu(QStringLiteral("&Formato"));
+    format->addActions({act_bold, act_italic, act_strikethrough, act_highlight});
+    format->addSeparator();
+    format->addActions(act_headings);
+    format->addSeparator();
+    format->addAction(act_code_block);
 
     menu_bar->addMenu(QStringLiteral("&Herramientas"))->addAction(act_theme);
     menu_bar->addMenu(QStringLiteral("&Ayuda"))->addAction(act_about);

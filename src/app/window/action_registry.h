@@ -70,6 +70,15 @@ public:
     QAction *act_zoom_out = nullptr;
     QAction *act_page_zoom_in = nullptr;
     QAction *act_page_zoom_out = nullptr;
+    QAction *act_bold = nullptr;
+    QAction *act_italic = nullptr;
+    QAction *act_strikethrough = nullptr;
+    QAction *act_highlight = nullptr;
+    QList<QAction *> act_headings;
+    QAction *act_code_block = nullptr;
+    QAction *act_close_tab = nullptr;
+    QAction *act_next_tab = nullptr;
+    QAction *act_previous_tab = nullptr;
     QAction *act_theme = nullptr;
     QAction *act_about = nullptr;
 

@@ -30,6 +30,7 @@
 #include "window/vault_commands.h"
 #include "window/window_resize.h"
 #include "window/window_state.h"
+#include "window/word_count_controller.h"
 #include "workspace/note_document.h"
 #include "workspace/workspace.h"
 
@@ -239,6 +240,7 @@ void MainWindow::build_ui()
     m_export = new ExportController(this, workspace, *sidebar, central);
     m_backup = new BackupController(this, workspace, central);
     m_links = new LinkController(*this, workspace, *tabs, *sidebar, *m_parts.backlinks, central);
+    new WordCountController(*statusBar(), *tabs, central);
     m_actions
         = new ActionRegistry(*this, workspace, m_parts,
                              ActionRegistry::Controllers{*m_vault_commands, *m_theme, *m_export, *m_backup}, central);

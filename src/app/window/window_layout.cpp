@@ -42,6 +42,8 @@ WindowParts WindowLayout::setup_ui(QMainWindow *window, Workspace *workspace)
     parts.splitter->setSizes({300, 700});
     layout->addWidget(parts.splitter, 1);
     window->setCentralWidget(container);
-    window->statusBar();
+    // No size grip: dragging the corner is the window's own resize, which
+    // keeps the window's size rather than going below its minimum.
+    window->statusBar()->setSizeGripEnabled(false);
     return parts;
 }
