@@ -61,9 +61,12 @@ QList<TextSpan> EditorSpelling::marks(const QTextBlock &block, const QString &te
 {
     auto *data = new BlockWords;
     data->words = WordSplitter::words(text, not_prose);
-    // The line being styled is being edited, or on screen, or loading: in
-    // each case the user is likely to look at it first.
-    data->marked = expected_marks(block, data->words, true);
+    // A line styled off screen (a long note loading) waits behind the lines
+    // on screen and the line being edited.
+    const int number = block.blockNumber();
+    const bool urgent
+        = (number >= m_first_visible && number <= m_last_visible) || m_editor.textCursor().block() == block;
+    data->marked = expected_marks(block, data->words, urgent);
     const QList<TextSpan> marked = data->marked;
     QTextBlock(block).setUserData(data);
     return marked;
@@ -94,6 +97,8 @@ void EditorSpelling::reconcile_visible()
     QTextBlock block = m_editor.cursorForPosition(QPoint(0, 0)).block();
     const QTextBlock last
         = m_editor.cursorForPosition(QPoint(m_editor.viewport()->width(), m_editor.viewport()->height())).block();
+    m_first_visible = block.blockNumber();
+    m_last_visible = last.blockNumber();
     QList<QTextBlock> wrong;
     for (; block.isValid(); block = block.next()) {
         if (BlockWords *data = words_of(block)) {

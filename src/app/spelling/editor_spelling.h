@@ -50,4 +50,8 @@ private:
     MarkdownHighlighter &m_highlighter;
     SpellingService &m_service;
     QTimer m_reconcile_timer;
+    // The lines on screen when last looked: their unknown words go first.
+    // Before the first look, a note's first screen.
+    int m_first_visible = 0;
+    int m_last_visible = 80;
 };
