@@ -14,10 +14,12 @@
 
 #include "editor/highlighter.h"
 #include "editor/note_editor.h"
+#include "spelling/spelling_service.h"
 #include "storage/file_manager.h"
 
 #include "bench_note_writer.h"
 #include "bench_timing.h"
+#include "spelling_note_writer.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractTextDocumentLayout>
@@ -58,6 +60,7 @@ constexpr double line_ratio_budget = 1.2; // a line change, against typing at th
 constexpr double small_note_megabytes = 1.0;
 constexpr qint64 line_change_blocks = 2;
 constexpr std::uint32_t note_seed = 20240611;
+constexpr double spelling_slice_budget_ms = 8.0;
 
 // ---- Event and layout helpers ------------------------------------------------------
 
@@ -67,6 +70,21 @@ void drain_events()
 {
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     for (int pass = 0; pass < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) { }
+}
+
+// Runs the event loop until spelling has answered every queued word (the
+// dictionary loads first); returns the longest pass of the loop meanwhile.
+double drain_spelling()
+{
+    SpellingService &spelling = SpellingService::shared();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer overall;
+    overall.start();
+    double longest_ms = 0;
+    while (spelling.enabled() && (spelling.has_queued() || !spelling.is_ready()) && overall.elapsed() < 300000)
+        longest_ms = std::max(longest_ms, time_ms([&] { dispatcher->processEvents(QEventLoop::AllEvents); }));
+    drain_events();
+    return longest_ms;
 }
 
 // Paints now rather than at the next event-loop turn, so the paint is inside
@@ -473,6 +491,41 @@ bool typing_report(NoteEditor &editor, ReferenceEdit &reference, double megabyte
     return ok;
 }
 
+// Spelling a 1 MB note of many different words in the background, then
+// typing at its start with spelling on and off, against the plain QTextEdit.
+bool spelling_report(FileManager &fm, int n)
+{
+    SpellingService &spelling = SpellingService::shared();
+    const QString text = spanish_like_note(qsizetype(small_note_megabytes * 1024 * 1024), note_seed);
+    Editor made = make_editor(fm);
+    ReferenceEdit reference(made.editor->current_font_size);
+    spelling.set_enabled(true);
+    spelling.reset_longest_slice();
+    const double load_ms = load_chunked(*made.editor, made.editor.get(), text).insert_ms;
+    double longest_pass_ms = 0;
+    const double spell_ms = time_ms([&] { longest_pass_ms = drain_spelling(); });
+    const double slice_ms = double(spelling.longest_slice_ns()) / 1e6;
+    load_chunked(reference, nullptr, text);
+    std::printf("\n%.1f MB note of made-up Spanish words, spelling %s\n", small_note_megabytes,
+                spelling.available() ? "on" : "NOT AVAILABLE (no dictionary)");
+    row("load: chunked insertion, spelling on", ms(load_ms), "-");
+    row("spelling the whole note in the background", ms(spell_ms), "-");
+    row("  longest slice", ms(slice_ms, 2), "-", within(slice_ms, spelling_slice_budget_ms).constData());
+    row("  longest pass of the event loop (slice + restyling)", ms(longest_pass_ms, 2), "-");
+    const Keystroke on = typing_median(*made.editor, Where::Start, n);
+    spelling.set_enabled(false);
+    drain_events();
+    const Keystroke off = typing_median(*made.editor, Where::Start, n);
+    spelling.set_enabled(true);
+    drain_spelling();
+    const Keystroke plain = typing_median(reference, Where::Start, n);
+    row("typed char at the start, spelling on", ms(on.total_ms, 1), ms(plain.total_ms, 1),
+        within(on.total_ms, frame_budget_ms).constData());
+    const QByteArray ratio = QByteArray::number(on.total_ms / off.total_ms, 'f', 2) + "x spelling off";
+    row("typed char at the start, spelling off", ms(off.total_ms, 1), ms(plain.total_ms, 1), ratio.constData());
+    return slice_ms <= spelling_slice_budget_ms && on.total_ms <= frame_budget_ms && spelling.available();
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -501,6 +554,8 @@ int main(int argc, char *argv[])
     // Loading comes first, as opening the note does.
     const qint64 blocks_before_load = hl->highlighted_blocks();
     const LoadTimes editor_load = load_chunked(editor, &editor, text);
+    // Spelling's background work ends before anything else is timed.
+    drain_spelling();
     const qint64 blocks_in_load = hl->highlighted_blocks() - blocks_before_load;
     const double code_backgrounds_ms = time_ms([&] {
         editor.update_extra_selections();
@@ -541,5 +596,6 @@ int main(int argc, char *argv[])
         std::printf("\n%.1f MB note (its first part)\n", small_note_megabytes);
         all_ok = typing_report(*small_made.editor, small_reference, small_note_megabytes, options.keystrokes) && all_ok;
     }
+    all_ok = spelling_report(fm, options.keystrokes) && all_ok;
     return all_ok ? 0 : 1;
 }

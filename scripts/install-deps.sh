@@ -21,6 +21,8 @@ packages=(
     libsource-highlight-dev
     libboost-regex-dev
     libarchive-dev
+    libhunspell-dev
+    hunspell-es
     libxcb1-dev
     poppler-utils
     fonts-dejavu-core

@@ -24,6 +24,7 @@ const QString editor_bg_key = QStringLiteral("theme_custom_editor_bg");
 const QString sidebar_bg_key = QStringLiteral("theme_custom_sidebar_bg");
 const QString text_color_key = QStringLiteral("theme_custom_text_color");
 const QString global_bg_key = QStringLiteral("theme_custom_global_bg");
+const QString spelling_key = QStringLiteral("spelling_enabled");
 
 } // namespace
 
@@ -55,6 +56,16 @@ void set_last_note_for_vault(const QString &vault_path, const QString &note_id)
 QString last_opened_note()
 {
     return text(last_opened_key);
+}
+
+bool spelling_enabled()
+{
+    return QSettings().value(spelling_key, true).toBool();
+}
+
+void set_spelling_enabled(bool enabled)
+{
+    QSettings().setValue(spelling_key, enabled);
 }
 
 CustomColors custom_colors()

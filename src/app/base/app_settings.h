@@ -19,6 +19,10 @@ void set_last_note_for_vault(const QString &vault_path, const QString &note_id);
 
 QString last_opened_note();
 
+// Whether misspelt words are underlined; on until turned off.
+bool spelling_enabled();
+void set_spelling_enabled(bool enabled);
+
 // The user's colours over the theme's own; an empty string means none.
 struct CustomColors
 {

@@ -4,6 +4,17 @@
 
 #include <algorithm>
 
+namespace {
+
+QTextCharFormat misspelt(QTextCharFormat format)
+{
+    format.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+    format.setUnderlineColor(QColor(Qt::red));
+    return format;
+}
+
+} // namespace
+
 MarkdownHighlighter::MarkdownHighlighter(QTextDocument *document, MarkersVisible markers_visible)
     : QSyntaxHighlighter(document)
     , m_markers_visible(std::move(markers_visible))
@@ -70,17 +81,29 @@ QList<QTextLayout::FormatRange> MarkdownHighlighter::line_formats(const QTextBlo
     QList<QTextCharFormat> formats;
     QList<int> at(text.size(), -1);
     const QTextBlock previous = block.previous();
-    state = m_styler.style_line(text, previous.isValid() ? previous.userState() : -1,
-                                m_markers_visible && m_markers_visible(block),
-                                [&](int start, int length, const QTextCharFormat &format) {
-                                    // As QSyntaxHighlighter::setFormat takes them.
-                                    if (start < 0 || start >= text.size() || length <= 0)
-                                        return;
-                                    const int from = start;
-                                    const int to = std::min(start + length, int(text.size()));
-                                    formats.append(format);
-                                    std::fill(at.begin() + from, at.begin() + to, int(formats.size() - 1));
-                                });
+    QList<TextSpan> not_prose;
+    state = m_styler.style_line(
+        text, previous.isValid() ? previous.userState() : -1, m_markers_visible && m_markers_visible(block),
+        [&](int start, int length, const QTextCharFormat &format) {
+            // As QSyntaxHighlighter::setFormat takes them.
+            if (start < 0 || start >= text.size() || length <= 0)
+                return;
+            const int from = start;
+            const int to = std::min(start + length, int(text.size()));
+            formats.append(format);
+            std::fill(at.begin() + from, at.begin() + to, int(formats.size() - 1));
+        },
+        [&](int start, int length) {
+            not_prose.append({start, length});
+        });
+    if (m_spelling_marks) {
+        for (const TextSpan &mark : m_spelling_marks(block, text, not_prose)) {
+            for (int i = std::max(mark.start, 0); i < std::min(mark.end(), int(text.size())); ++i) {
+                formats.append(misspelt(at.at(i) >= 0 ? formats.at(at.at(i)) : QTextCharFormat()));
+                at[i] = int(formats.size() - 1);
+            }
+        }
+    }
     QList<QTextLayout::FormatRange> ranges;
     for (int i = 0; i < text.size();) {
         const int index = at.at(i);
@@ -111,9 +134,17 @@ void MarkdownHighlighter::restyle_lines(const QTextBlock &first, const QTextBloc
     QList<QTextBlock> lines{first};
     if (second != first)
         lines.append(second);
+    restyle_blocks(lines);
+}
+
+void MarkdownHighlighter::restyle_blocks(const QList<QTextBlock> &lines)
+{
+    QTextDocument *doc = document();
+    if (!doc)
+        return;
     int from = -1;
     int to = -1;
-    for (const QTextBlock &block : std::as_const(lines)) {
+    for (const QTextBlock &block : lines) {
         int state = 0;
         const QList<QTextLayout::FormatRange> ranges = line_formats(block, state);
         ++m_highlighted_blocks;
@@ -137,7 +168,17 @@ void MarkdownHighlighter::highlightBlock(const QString &text)
 {
     ++m_highlighted_blocks;
     const bool visible = m_markers_visible && m_markers_visible(currentBlock());
+    QList<TextSpan> not_prose;
     setCurrentBlockState(m_styler.style_line(
         text, previousBlockState(), visible,
-        [this](int start, int length, const QTextCharFormat &format) { setFormat(start, length, format); }));
+        [this](int start, int length, const QTextCharFormat &format) { setFormat(start, length, format); },
+        [&not_prose](int start, int length) {
+            not_prose.append({start, length});
+        }));
+    if (!m_spelling_marks)
+        return;
+    for (const TextSpan &mark : m_spelling_marks(currentBlock(), text, not_prose)) {
+        for (int i = std::max(mark.start, 0); i < std::min(mark.end(), int(text.size())); ++i)
+            setFormat(i, 1, misspelt(format(i)));
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/markdown_line_styler.h"
+#include "spelling/word_splitter.h"
 
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -25,6 +26,11 @@ public:
     // cursor's line, unless the note is read-only).
     using MarkersVisible = std::function<bool(const QTextBlock &block)>;
 
+    // The words of a styled line to underline as misspelt, given the spans
+    // the styler found to be no prose; the editor's spelling answers.
+    using SpellingMarks = std::function<QList<TextSpan>(const QTextBlock &block, const QString &text,
+                                                        const QList<TextSpan> &not_prose)>;
+
     MarkdownHighlighter(QTextDocument *document, MarkersVisible markers_visible);
     ~MarkdownHighlighter() override;
 
@@ -46,6 +52,11 @@ public:
     // is most of the cost of moving the cursor.
     void restyle_lines(const QTextBlock &first, const QTextBlock &second);
 
+    // Lines styled from now on get `marks`' underlines (none when empty).
+    void set_spelling_marks(SpellingMarks marks) { m_spelling_marks = std::move(marks); }
+    // restyle_lines for any number of lines, laid out in one pass.
+    void restyle_blocks(const QList<QTextBlock> &blocks);
+
     // How many blocks have been highlighted since construction (for tests and benches).
     qint64 highlighted_blocks() const { return m_highlighted_blocks; }
 
@@ -60,5 +71,6 @@ private:
 
     MarkdownLineStyler m_styler;
     MarkersVisible m_markers_visible;
+    SpellingMarks m_spelling_marks;
     qint64 m_highlighted_blocks = 0;
 };

@@ -141,11 +141,16 @@ bool MarkdownLineStyler::recolor(QTextCharFormat &format) const
 }
 
 int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool markers_visible,
-                                   const FormatSink &set_format)
+                                   const FormatSink &set_format, const SpanSink &not_prose)
 {
+    auto skip = [&](qsizetype start, qsizetype length) {
+        if (not_prose && length > 0)
+            not_prose(int(start), int(length));
+    };
     // Off the active line a marker vanishes; on it, some markers stay as they
     // are and others turn gray.
     auto hide_or_gray = [&](qsizetype start, int length, bool gray_when_visible) {
+        skip(start, length);
         if (!markers_visible)
             set_format(int(start), length, m_hidden_format);
         else if (gray_when_visible)
@@ -207,6 +212,7 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
     link.setFontUnderline(true);
     for_each_match(MarkdownPatterns::header_link(), text, [&](const QRegularExpressionMatch &m) {
         set_format(int(m.capturedStart(2)), int(m.capturedLength(2)), link);
+        skip(m.capturedStart(), m.capturedLength());
         hide_or_gray(m.capturedStart(1), 2, true);
         hide_or_gray(m.capturedStart(3), 2, true);
     });
@@ -215,6 +221,7 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
     for (const NoteLink &note_link : NoteLinks::in_line(text)) {
         const qsizetype label_end = note_link.label_start + note_link.label_length;
         set_format(int(note_link.label_start), int(note_link.label_length), link);
+        skip(note_link.start, note_link.length);
         hide_or_gray(note_link.start, int(note_link.label_start - note_link.start), true);
         hide_or_gray(label_end, int(note_link.start + note_link.length - label_end), true);
     }
@@ -226,6 +233,7 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
     code.setProperty(foreground_key_property, QStringLiteral("inline_code"));
     for_each_match(MarkdownPatterns::inline_code(), text, [&](const QRegularExpressionMatch &m) {
         set_format(int(m.capturedStart(2)), int(m.capturedLength(2)), code);
+        skip(m.capturedStart(), m.capturedLength());
         hide_or_gray(m.capturedStart(1), 1, true);
         hide_or_gray(m.capturedStart(3), 1, true);
     });
@@ -253,6 +261,7 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
             state = int(m_languages.indexOf(language)) + first_language_state;
         }
         set_format(0, length, m_fence_format);
+        skip(0, length);
         return state;
     }
     if (current == text_state) {
@@ -269,9 +278,11 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
     }
     if (text.trimmed() == fence()) {
         set_format(0, length, m_fence_format);
+        skip(0, length);
         return closing_fence_state;
     }
     set_format(0, length, m_code_format);
+    skip(0, length);
     style_code(text, current, set_format);
     return current;
 }

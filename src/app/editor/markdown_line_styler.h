@@ -33,6 +33,9 @@ public:
     // Receives the formats in order; a later one overrides an earlier one
     // where they overlap, as QSyntaxHighlighter::setFormat does.
     using FormatSink = std::function<void(int start, int length, const QTextCharFormat &format)>;
+    // Receives the spans that are no prose (code, links, pictures, markers),
+    // the same whether the markers show or not: spelling leaves them alone.
+    using SpanSink = std::function<void(int start, int length)>;
 
     MarkdownLineStyler();
     ~MarkdownLineStyler();
@@ -56,7 +59,8 @@ public:
 
     // Styles `text` through `set_format` and returns the line's state. A
     // previous state below zero means the first line of the document.
-    int style_line(const QString &text, int previous_state, bool markers_visible, const FormatSink &set_format);
+    int style_line(const QString &text, int previous_state, bool markers_visible, const FormatSink &set_format,
+                   const SpanSink &not_prose = {});
 
     // Languages seen in fences so far, in order of first appearance; a
     // language keeps its state for the life of the styler.

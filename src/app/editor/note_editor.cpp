@@ -16,6 +16,8 @@
 #include "editor/rich_paste.h"
 #include "editor/screen_lines.h"
 #include "editor/table_objects.h"
+#include "spelling/editor_spelling.h"
+#include "spelling/spelling_service.h"
 #include "storage/file_manager.h"
 #include "storage/text_fold.h"
 #include "storage/vault_error.h"
@@ -206,6 +208,7 @@ NoteEditor::NoteEditor(FileManager *file_manager, QWidget *parent)
     m_active_line = QTextCursor(document());
     m_highlighter = std::make_unique<MarkdownHighlighter>(
         document(), [this](const QTextBlock &block) { return !isReadOnly() && m_active_line.block() == block; });
+    m_spelling = std::make_unique<EditorSpelling>(*this, *m_highlighter, SpellingService::shared());
     connect(this, &QTextEdit::cursorPositionChanged, this, &NoteEditor::update_highlighting);
     connect(document(), &QTextDocument::contentsChange, this, &NoteEditor::on_contents_change);
     m_extra_selections_timer.setSingleShot(true);
@@ -243,6 +246,7 @@ NoteEditor::~NoteEditor()
     // With no page size the layout ignores the formats being cleared: a
     // closing tab does not lay its whole note out once more on the way out.
     document()->setPageSize(QSizeF(0, 0));
+    m_spelling.reset();
     m_highlighter.reset();
 }
 
@@ -715,8 +719,15 @@ QMenu *NoteEditor::build_context_menu(const QPoint &pos)
 {
     const QTextCursor cursor = cursorForPosition(pos);
     QTextTable *table = cursor.currentTable();
-    if (!table || isReadOnly())
-        return nullptr;
+    if (!table || isReadOnly()) {
+        // A misspelt word's replacements and commands, over Qt's own entries.
+        QMenu *menu = isReadOnly() ? nullptr : createStandardContextMenu(pos);
+        if (menu && !m_spelling->add_menu_entries(menu, pos)) {
+            delete menu;
+            menu = nullptr;
+        }
+        return menu;
+    }
     const QTextTableCell cell = table->cellAt(cursor);
     const int row = cell.row();
     const int column = cell.column();
@@ -744,6 +755,7 @@ QMenu *NoteEditor::build_context_menu(const QPoint &pos)
         whole.setPosition(t->lastCursorPosition().position() + 1, QTextCursor::KeepAnchor);
         whole.removeSelectedText();
     });
+    m_spelling->add_menu_entries(menu, pos);
     return menu;
 }
 

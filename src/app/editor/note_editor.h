@@ -20,6 +20,7 @@ class LinkCompleter;
 struct NoteLink;
 class MarkdownHighlighter;
 class CodeCopyButtons;
+class EditorSpelling;
 class QMenu;
 class QToolButton;
 
@@ -60,6 +61,7 @@ public:
     void set_loading_state(bool loading);
     void setReadOnly(bool read_only);
     MarkdownHighlighter *highlighter() const { return m_highlighter.get(); }
+    EditorSpelling *spelling() const { return m_spelling.get(); }
     // Typing "[[" offers the notes `source` lists (the vault's index).
     void set_link_source(const std::function<std::shared_ptr<const LinkIndex::Snapshot>()> &source);
     LinkCompleter *link_completer() const { return m_link_completer; }
@@ -123,8 +125,9 @@ public:
     void update_highlighting();
     void on_contents_change(int position, int removed, int added);
 
-    // The table entries added to the standard context menu at `pos`, or
-    // nothing when `pos` is not in a table (or the note is read-only).
+    // The table entries and a misspelt word's entries added to the standard
+    // context menu at `pos`, or nothing when there are none (or the note is
+    // read-only).
     QMenu *build_context_menu(const QPoint &pos);
 
     // Public: the pane's drop and paste paths call them too.
@@ -203,6 +206,8 @@ private:
     // Owned here rather than by the document, so it goes before the members
     // its marker rule reads.
     std::unique_ptr<MarkdownHighlighter> m_highlighter;
+    // After the highlighter, so it goes first: it unhooks itself from it.
+    std::unique_ptr<EditorSpelling> m_spelling;
     LinkCompleter *m_link_completer = nullptr;
     // Where the cursor was last seen; the line holding it keeps its markers
     // visible. A cursor rather than a QTextBlock: Qt moves a cursor along

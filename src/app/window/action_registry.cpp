@@ -8,6 +8,7 @@
 #include "dialogs/modern_input.h"
 #include "editor/note_editor.h"
 #include "sidebar/sidebar.h"
+#include "spelling/spelling_service.h"
 #include "storage/name_rules.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
@@ -177,6 +178,17 @@ void ActionRegistry::create_actions()
         {QKeySequence(QStringLiteral("Ctrl+Shift+Tab")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     connect(act_previous_tab, &QAction::triggered, this, [this] { m_parts.tabbed_editor->cycle_tabs(-1); });
 
+    // Off without a dictionary; otherwise as last chosen, for every editor.
+    act_spelling = make_action(QStringLiteral("Revisión ortográfica"));
+    act_spelling->setCheckable(true);
+    SpellingService &spelling = SpellingService::shared();
+    act_spelling->setEnabled(spelling.available());
+    act_spelling->setChecked(spelling.enabled());
+    connect(act_spelling, &QAction::toggled, &spelling, [&spelling](bool on) {
+        AppSettings::set_spelling_enabled(on);
+        spelling.set_enabled(on);
+    });
+
     act_theme = make_action(QStringLiteral("Tema"));
     connect(act_theme, &QAction::triggered, this,
             [this] { m_controllers.theme.show_theme_dialog(&m_window, m_workspace.config()); });
@@ -229,6 +241,8 @@ QMenuBar *ActionRegistry::create_menus()
     act_toggle_toolbar->setChecked(true);
     connect(act_toggle_toolbar, &QAction::toggled, this, &ActionRegistry::toggle_editor_toolbar);
     view->addAction(act_toggle_toolbar);
+    view->addSeparator();
+    view->addAction(act_spelling);
     view->addSeparator();
     view->addActions({act_zoom_in, act_zoom_out});
     view->addSeparator();

@@ -66,6 +66,7 @@ public:
     QAction *act_paste = nullptr;
     QAction *act_delete = nullptr;
     QAction *act_toggle_toolbar = nullptr;
+    QAction *act_spelling = nullptr;
     QAction *act_zoom_in = nullptr;
     QAction *act_zoom_out = nullptr;
     QAction *act_page_zoom_in = nullptr;
