@@ -93,6 +93,7 @@ void TestFindMatches::rangesFoldToTheQuery_data()
     QTest::newRow("robustness: ß and ẞ beside s") << QStringLiteral("Maße MASSE ẞs sß");
     QTest::newRow("robustness: pictures and lines") << QStringLiteral("uno\uFFFCdos\ntres\uFFFC\uFFFCuno");
     QTest::newRow("robustness: surrogate pairs") << QStringLiteral("𝒜b😀c😀😀d");
+    QTest::newRow("robustness: growing folds next to ASCII") << QStringLiteral("ßßßßßßßßãÑẞxǄ");
 }
 // clang-format on
 
@@ -103,6 +104,14 @@ void TestFindMatches::rangesFoldToTheQuery_data()
 void TestFindMatches::rangesFoldToTheQuery()
 {
     QFETCH(QString, text);
+    // The bulk fold is TextFold's, unit for unit, also on every piece.
+    for (qsizetype from = 0; from < text.size(); ++from) {
+        const QStringView piece = QStringView(text).mid(from);
+        const TextFold::Folded bulk = FindMatches::fold_with_origin(piece);
+        const TextFold::Folded reference = TextFold::fold_with_origin(piece);
+        QCOMPARE(bulk.text, reference.text);
+        QVERIFY(bulk.origin == reference.origin);
+    }
     const FindMatches::Searchable searchable(text);
     for (qsizetype from = 0; from < text.size(); ++from) {
         for (qsizetype length = 1; from + length <= text.size(); ++length) {

@@ -1,5 +1,6 @@
 #include "editor/find_matches.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace FindMatches {
@@ -60,6 +61,53 @@ std::vector<Range> find_exact(QStringView text, QStringView query)
 
 } // namespace
 
+TextFold::Folded fold_with_origin(QStringView text)
+{
+    // ASCII folds to one unit of its own (lower case) with the identity as
+    // its origin. Every other character goes through TextFold in runs, each
+    // with the character before it, because U+0303 reaches back to the
+    // unit before it ("n" + U+0303 is "ñ"): that character is ASCII (or the
+    // run would have started earlier), so it gave exactly one unit, which
+    // the run's fold replaces. The result is TextFold's, unit for unit.
+    TextFold::Folded out;
+    out.text.resize(text.size());
+    out.origin.resize(std::size_t(text.size()) + 1);
+    QChar *units = out.text.data();
+    qsizetype length = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const char16_t unit = text.at(at).unicode();
+        if (unit < 0x80) {
+            units[length] = QChar(char16_t(unit >= 'A' && unit <= 'Z' ? unit + 32 : unit));
+            out.origin[std::size_t(length++)] = at++;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < text.size() && text.at(end).unicode() >= 0x80)
+            ++end;
+        const qsizetype from = at > 0 ? at - 1 : at;
+        if (from < at)
+            --length;
+        const TextFold::Folded run = TextFold::fold_with_origin(text.mid(from, end - from));
+        // "ß" and decompositions may grow the text: room for the run and
+        // for the rest as ASCII.
+        const qsizetype needed = length + run.text.size() + (text.size() - end);
+        if (needed > out.text.size()) {
+            out.text.resize(std::max(out.text.size() * 2, needed));
+            out.origin.resize(std::size_t(out.text.size()) + 1);
+            units = out.text.data();
+        }
+        for (qsizetype i = 0; i < run.text.size(); ++i) {
+            units[length] = run.text.at(i);
+            out.origin[std::size_t(length++)] = from + run.origin[std::size_t(i)];
+        }
+        at = end;
+    }
+    out.text.truncate(length);
+    out.origin.resize(std::size_t(length) + 1);
+    out.origin.back() = text.size();
+    return out;
+}
+
 QString single_line(QStringView typed)
 {
     qsizetype end = 0;
@@ -88,7 +136,7 @@ std::vector<Range> Searchable::find(QStringView query, bool match_case) const
     if (folded_query.isEmpty())
         return {};
     if (!m_folded)
-        m_folded = TextFold::fold_with_origin(m_text);
+        m_folded = FindMatches::fold_with_origin(m_text);
     return find_folded(*m_folded, folded_query);
 }
 

@@ -30,6 +30,10 @@ struct Range
 // (a match never spans lines), without object replacement characters.
 QString single_line(QStringView typed);
 
+// TextFold::fold_with_origin, with ASCII text folded in bulk: on a long
+// note the character-by-character fold was most of a search.
+TextFold::Folded fold_with_origin(QStringView text);
+
 // One text searched for query after query: its folded form is made once,
 // at the first search that ignores case and accents.
 class Searchable
