@@ -2,6 +2,7 @@
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "tabs/editor_area.h"
+#include "tabs/find_bar.h"
 #include "tabs/format_toolbar.h"
 #include "tabs/tabbed_editor_area.h"
 #include "window/action_registry.h"
@@ -108,7 +109,7 @@ void TestActions::menus()
                  "&Archivo:Nueva Bóveda...,Abrir Bóveda...,Nueva Nota Raíz,Nueva Carpeta Raíz,|,Nueva Nota "
                  "Hija,Nueva Carpeta Hija,|,Exportar / Importar(Exportar PDF,Exportar Documento...,|,Crear "
                  "Respaldo...),|,Adjuntar Archivo...,|,Guardar Nota,Cerrar Pestaña,|,Salir",
-                 "&Editar:Deshacer,Rehacer,|,Cortar,Copiar,Pegar,|,Eliminar Nota",
+                 "&Editar:Deshacer,Rehacer,|,Cortar,Copiar,Pegar,|,Eliminar Nota,|,Buscar en la nota,Reemplazar",
                  "&Ver:Barra de Formato,|,Revisión ortográfica,|,Zoom Texto (+),Zoom Texto (-),|,Zoom Imagen (+),Zoom Imagen "
                  "(-),|,Pestaña Siguiente,Pestaña Anterior",
                  "&Formato:Negrita,Cursiva,Tachado,Resaltado,|,Título 1,Título 2,Título 3,|,Bloque de código",
@@ -118,6 +119,14 @@ void TestActions::menus()
     QCOMPARE(w.actions()->act_save->shortcut(), QKeySequence(QKeySequence::Save));
     QCOMPARE(w.actions()->act_page_zoom_in->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift++")));
     delete bar;
+
+    // Ctrl+H and Ctrl+F reach the find bar from the window, no other
+    // command of it taking the keys.
+    QTest::keySequence(w.window.get(), QKeySequence(QStringLiteral("Ctrl+H")));
+    QVERIFY(w.tabs()->find_bar()->is_open());
+    QCOMPARE(w.tabs()->find_bar()->mode(), FindBar::Mode::Replace);
+    QTest::keySequence(w.window.get(), QKeySequence(QStringLiteral("Ctrl+F")));
+    QCOMPARE(w.tabs()->find_bar()->mode(), FindBar::Mode::Find);
 
     // The tool bar follows "Barra de Formato".
     w.actions()->act_toggle_toolbar->trigger();

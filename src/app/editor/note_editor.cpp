@@ -19,8 +19,8 @@
 #include "spelling/editor_spelling.h"
 #include "spelling/spelling_service.h"
 #include "storage/file_manager.h"
-#include "storage/text_fold.h"
 #include "storage/vault_error.h"
+#include "theme/match_colors.h"
 #include "theme/themes.h"
 
 #include <QAbstractItemView>
@@ -607,7 +607,7 @@ void NoteEditor::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_matches.isEmpty()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_matches.empty()) {
         clear_matches();
         return;
     }
@@ -1146,7 +1146,7 @@ void NoteEditor::update_extra_selections()
         if (selection.format.hasProperty(QTextFormat::FullWidthSelection))
             applied.append(selection.cursor.position());
     }
-    if (starts == applied && m_code_bg_applied == code_bg_color && m_matches.isEmpty() && !m_matches_shown)
+    if (starts == applied && m_code_bg_applied == code_bg_color && m_matches.empty() && !m_matches_shown)
         return;
     m_code_bg_applied = code_bg_color;
 
@@ -1162,51 +1162,51 @@ void NoteEditor::update_extra_selections()
         selection.cursor.setPosition(start);
         selections.append(selection);
     }
-    // The search's matches on screen, over the code backgrounds.
+    // The search's matches on screen, over the code backgrounds; they are
+    // in order, so the first on screen is found by bisection.
     const int from = first.position();
     const int to = last.position() + last.length();
-    for (const QTextCursor &match : std::as_const(m_matches)) {
-        if (match.selectionEnd() < from || match.selectionStart() > to)
-            continue;
+    const MatchColors colors = MatchColors::for_theme(current_theme);
+    auto match = std::lower_bound(m_matches.begin(), m_matches.end(), from,
+                                  [](const FindMatches::Range &range, int at) { return range.to < at; });
+    for (; match != m_matches.end() && match->from <= to; ++match) {
+        const bool current = match - m_matches.begin() == m_current_match;
         ExtraSelection selection;
-        selection.format.setBackground(QColor(255, 196, 0, 120));
-        selection.cursor = match;
+        selection.format.setBackground(current ? colors.current_background : colors.background);
+        selection.format.setForeground(current ? colors.current_text : colors.text);
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(match->from));
+        selection.cursor.setPosition(int(match->to), QTextCursor::KeepAnchor);
         selections.append(selection);
     }
-    m_matches_shown = !m_matches.isEmpty();
+    m_matches_shown = !m_matches.empty();
     setExtraSelections(selections);
     update_copy_buttons();
 }
 
 void NoteEditor::highlight_matches(const QString &query)
 {
-    m_matches.clear();
-    const QString folded_query = TextFold::fold(query.trimmed());
-    if (!folded_query.isEmpty()) {
-        // Found as the vault search finds them: case and accents folded.
-        // The plain text has one character per document position.
-        const TextFold::Folded text = TextFold::fold_with_origin(document()->toPlainText());
-        for (qsizetype at = text.text.indexOf(folded_query); at >= 0;
-             at = text.text.indexOf(folded_query, at + folded_query.size())) {
-            QTextCursor match(document());
-            match.setPosition(int(text.origin[std::size_t(at)]));
-            match.setPosition(int(text.origin[std::size_t(at + folded_query.size())]), QTextCursor::KeepAnchor);
-            m_matches.append(match);
-        }
-    }
-    if (!m_matches.isEmpty()) {
+    // Found as the vault search finds them: case and accents folded. The
+    // plain text has one character per document position.
+    show_matches(FindMatches::find(document()->toPlainText(), query.trimmed(), false));
+    if (!m_matches.empty()) {
         QTextCursor first(document());
-        first.setPosition(m_matches.first().selectionStart());
+        first.setPosition(int(m_matches.front().from));
         setTextCursor(first);
         ensureCursorVisible();
     }
+}
+
+void NoteEditor::show_matches(std::vector<FindMatches::Range> matches, int current)
+{
+    m_matches = std::move(matches);
+    m_current_match = current;
     update_extra_selections();
 }
 
 void NoteEditor::clear_matches()
 {
-    m_matches.clear();
-    update_extra_selections();
+    show_matches({});
 }
 
 void NoteEditor::update_highlighting()
@@ -1225,7 +1225,7 @@ void NoteEditor::on_contents_change(int, int removed, int added)
     if (is_loading)
         return;
     // The search's marks go with the next edit.
-    if (!m_matches.isEmpty() && (removed > 0 || added > 0))
+    if (!m_matches.empty() && (removed > 0 || added > 0))
         clear_matches();
     // One pending recomputation covers every change made before it runs.
     m_extra_selections_timer.start();

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "editor/find_matches.h"
 #include "links/link_index.h"
 
 #include <functional>
@@ -120,8 +121,11 @@ public:
     // folded) and brings the cursor to the first; the marks go with Escape
     // or the next edit.
     void highlight_matches(const QString &query);
+    // Marks `matches` (document positions, in order), `current` (an index
+    // into them, or -1) in a stronger colour; they go as above.
+    void show_matches(std::vector<FindMatches::Range> matches, int current = -1);
     void clear_matches();
-    const QList<QTextCursor> &matches() const { return m_matches; }
+    const std::vector<FindMatches::Range> &matches() const { return m_matches; }
     void update_highlighting();
     void on_contents_change(int position, int removed, int added);
 
@@ -225,7 +229,10 @@ private:
     QTextCursor m_recolor_cursor;
     bool m_recoloring = false;
     bool m_following_layout = false; // the view moves where the layout says
-    QList<QTextCursor> m_matches; // the search's, while shown
+    // The search's, while shown: positions rather than cursors, as a common
+    // word gives tens of thousands and every edit clears them anyway.
+    std::vector<FindMatches::Range> m_matches;
+    int m_current_match = -1;
     bool m_matches_shown = false;
     std::optional<int> m_pressed_task_box; // a press on a task's box, until its release
     CodeCopyButtons *m_copy_buttons = nullptr;

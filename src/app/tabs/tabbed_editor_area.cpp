@@ -4,10 +4,13 @@
 
 #include "base/app_settings.h"
 #include "editor/note_editor.h"
+#include "tabs/find_bar.h"
 #include "tabs/title_editor.h"
 #include "workspace/workspace.h"
 
 #include <QMouseEvent>
+#include <QAction>
+#include <QBoxLayout>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -42,9 +45,37 @@ TabbedEditorArea::TabbedEditorArea(Workspace &workspace, QWidget *parent)
     layout->addWidget(m_tab_widget);
     // A middle click on a tab closes it, as in a browser.
     m_tab_widget->tabBar()->installEventFilter(this);
+    m_find_bar = new FindBar(*this, this);
+    connect(m_find_bar, &FindBar::status_message, this, &TabbedEditorArea::status_message);
+    m_find_action = new QAction(QStringLiteral("Buscar en la nota"), this);
+    m_find_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(m_find_action, &QAction::triggered, m_find_bar, [this] { m_find_bar->open(FindBar::Mode::Find); });
+    m_replace_action = new QAction(QStringLiteral("Reemplazar"), this);
+    m_replace_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(m_replace_action, &QAction::triggered, m_find_bar, [this] { m_find_bar->open(FindBar::Mode::Replace); });
+    // Window-wide, as the window's other commands: the keys work from the
+    // sidebar too, and the menu shows these same actions.
+    addActions({m_find_action, m_replace_action});
     create_new_tab(no_note);
+    place_find_bar();
     connect(&workspace, &Workspace::note_forgotten, this, &TabbedEditorArea::forget_note);
+    connect(m_tab_widget, &QTabWidget::currentChanged, this, &TabbedEditorArea::place_find_bar);
     connect(m_tab_widget, &QTabWidget::currentChanged, this, &TabbedEditorArea::current_note_changed);
+}
+
+void TabbedEditorArea::place_find_bar()
+{
+    // Inside the pane, above its title and editor: under the tab strip of
+    // the tab widget, which has no place of its own for it. Taken out of a
+    // pane, a widget is hidden; the bar shows again when it was open.
+    EditorArea *pane = get_current_editor();
+    auto *pane_layout = pane ? qobject_cast<QBoxLayout *>(pane->layout()) : nullptr;
+    if (pane_layout && m_find_bar->parentWidget() != pane)
+        pane_layout->insertWidget(0, m_find_bar);
+    else if (!pane_layout)
+        m_find_bar->setParent(this);
+    m_find_bar->set_editor(pane ? pane->text_editor() : nullptr);
+    m_find_bar->setVisible(pane_layout && m_find_bar->is_open());
 }
 
 QString TabbedEditorArea::tab_text(const QString &title)

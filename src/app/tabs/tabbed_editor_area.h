@@ -6,8 +6,10 @@
 
 #include <optional>
 
+class FindBar;
 class NoteEditor;
 struct NoteLink;
+class QAction;
 class QPushButton;
 class QTabWidget;
 class TitleEditor;
@@ -80,6 +82,11 @@ public:
     void forget_note(const QString &note_id);
 
     QTabWidget *tab_widget() const { return m_tab_widget; }
+    // Find (Ctrl+F) and replace (Ctrl+H) in the current tab's note, in a
+    // bar between the tab strip and the editor.
+    FindBar *find_bar() const { return m_find_bar; }
+    QAction *find_action() const { return m_find_action; }
+    QAction *replace_action() const { return m_replace_action; }
 
 Q_SIGNALS:
     void status_message(const QString &text, int timeout);
@@ -98,9 +105,14 @@ private:
     void install_close_button(int index);
     void on_close_button();
     void set_tab(int index, const QString &text, const QString &note_id);
+    // Moves the find bar to the top of the current pane, on its editor.
+    void place_find_bar();
 
     Workspace &m_workspace;
     QTabWidget *m_tab_widget = nullptr;
+    FindBar *m_find_bar = nullptr;
+    QAction *m_find_action = nullptr;
+    QAction *m_replace_action = nullptr;
     std::optional<QString> m_theme_text_color;
     std::optional<QString> m_theme_global_bg;
     QString m_theme;

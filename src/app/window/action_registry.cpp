@@ -233,6 +233,9 @@ QMenuBar *ActionRegistry::create_menus()
     edit->addActions({act_cut, act_copy, act_paste});
     edit->addSeparator();
     edit->addAction(act_delete);
+    edit->addSeparator();
+    // The tabs' own actions: their keys work wherever the window has focus.
+    edit->addActions({m_parts.tabbed_editor->find_action(), m_parts.tabbed_editor->replace_action()});
 
     QMenu *view = menu_bar->addMenu(QStringLiteral("&Ver"));
     act_toggle_toolbar = new QAction(QStringLiteral("Barra de Formato"), this);
