@@ -30,6 +30,7 @@ Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     : QWidget(parent)
     , fm(file_manager)
 {
+    has_trash = [this](const QString &note_id) { return fm->can_trash(note_id); };
     setAccessibleName(QStringLiteral("Barra lateral"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -478,18 +479,29 @@ void Sidebar::delete_note()
     if (!item)
         return;
     const QString note_id = item->note_id;
+    const bool is_folder = item->is_folder || item->hasChildren();
+    // Where the desktop has no trash for the item, the question says the
+    // delete cannot be undone.
+    const bool to_trash = has_trash(note_id);
+    const QString question = to_trash ? (is_folder ? QStringLiteral("¿Mover «%1» y todo su contenido a la papelera?")
+                                                   : QStringLiteral("¿Mover «%1» a la papelera?"))
+                                      : (is_folder ? QStringLiteral("¿Eliminar «%1» y todo su contenido "
+                                                                    "definitivamente? No hay papelera disponible.")
+                                                   : QStringLiteral("¿Eliminar «%1» definitivamente? No hay "
+                                                                    "papelera disponible."));
     // Deleting is the dangerous answer: Return must not give it.
-    if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"),
-                             QStringLiteral("¿Eliminar esta nota y todos sus hijos?"), QStringLiteral("Sí"),
-                             QStringLiteral("Cancelar"), ButtonRole::Danger))
+    if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"), question.arg(item->text()),
+                             QStringLiteral("Sí"), QStringLiteral("Cancelar"), ButtonRole::Danger))
         return;
     try {
-        model->delete_note(note_id);
+        model->delete_note(note_id, to_trash ? NoteTreeModel::Removal::ToTrash : NoteTreeModel::Removal::Permanently);
     } catch (const VaultError &error) {
         // Nothing was deleted: the tabs keep the note and its edits.
         log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, error.message()));
         ModernAlert::show(this, QStringLiteral("Error"),
-                          QStringLiteral("No se pudo eliminar: %1").arg(error.message()));
+                          (to_trash ? QStringLiteral("No se pudo mover a la papelera: %1")
+                                    : QStringLiteral("No se pudo eliminar: %1"))
+                              .arg(error.message()));
         return;
     }
     Q_EMIT note_deleted(note_id);

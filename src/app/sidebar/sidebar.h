@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class BacklinksPanel;
@@ -62,6 +63,10 @@ public:
     // The item behind a view index, for the tree and the results list alike.
     NoteItem *item_at(const QModelIndex &view_index) const;
     bool showing_tree() const;
+
+    // Whether the desktop has a trash for the item: the store's prediction;
+    // replaceable so tests can take the trash away.
+    std::function<bool(const QString &note_id)> has_trash;
 
     FileManager *fm = nullptr;
     NoteTreeModel *model = nullptr;
