@@ -13,6 +13,7 @@
 #include "storage/vault_error.h"
 #include "theme/themes.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSet>
@@ -291,7 +292,11 @@ QMenu *Sidebar::build_context_menu(const QPoint &pos)
     const bool is_folder = showing_tree() && (item->is_folder || item->hasChildren());
     const QString note_id = item->note_id;
 
-    menu->addAction(QStringLiteral("Cambiar nombre"), this, &Sidebar::rename_note_dialog);
+    QAction *rename = menu->addAction(QStringLiteral("Cambiar nombre"), this, &Sidebar::rename_note_dialog);
+    // The tree's own F2 does the same; the entry shows the key.
+    rename->setShortcut(Qt::Key_F2);
+    rename->setShortcutContext(Qt::WidgetShortcut);
+    rename->setShortcutVisibleInContextMenu(true);
     if (is_folder) {
         menu->addAction(QStringLiteral("Crear nota en esta carpeta"), this, &Sidebar::add_child_note);
         menu->addAction(QStringLiteral("Crear subcarpeta"), this, &Sidebar::add_child_folder);

@@ -134,6 +134,13 @@ void ActionRegistry::create_actions()
     act_delete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_parts.sidebar->tree_view->addAction(act_delete);
     on_sidebar(act_delete, &Sidebar::delete_note);
+    // F2 renames where items are named: in the tree.
+    act_rename = new QAction(QStringLiteral("Cambiar nombre"), this);
+    m_made << act_rename;
+    act_rename->setShortcut(Qt::Key_F2);
+    act_rename->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_parts.sidebar->tree_view->addAction(act_rename);
+    on_sidebar(act_rename, &Sidebar::rename_note_dialog);
 
     act_zoom_in = make_action(QStringLiteral("Zoom Texto (+)"), QKeySequence::ZoomIn);
     on_editor(act_zoom_in, &NoteEditor::textZoomIn);

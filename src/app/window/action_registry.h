@@ -65,6 +65,7 @@ public:
     QAction *act_copy = nullptr;
     QAction *act_paste = nullptr;
     QAction *act_delete = nullptr;
+    QAction *act_rename = nullptr;
     QAction *act_toggle_toolbar = nullptr;
     QAction *act_zoom_in = nullptr;
     QAction *act_zoom_out = nullptr;
