@@ -4,6 +4,7 @@
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_confirm.h"
+#include "editor/attachments.h"
 #include "editor/highlighter.h"
 #include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
@@ -581,22 +582,13 @@ void EditorArea::attach_file()
     if (path.isEmpty() || !document || document != m_document || !can_edit() || m_text_editor->isReadOnly())
         return;
     complete_load_now();
-    QString error;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        const QString name = QFileInfo(path).fileName();
-        try {
-            const QString stored = QDir::fromNativeSeparators(m_workspace.store().save_image(bytes, name));
-            m_text_editor->textCursor().insertText(QStringLiteral("[%1](%2)").arg(name, stored));
-            return;
-        } catch (const VaultError &failure) {
-            error = failure.message();
-        }
+    const Attachments::Outcome outcome = Attachments::attach(m_workspace.store(), path);
+    if (outcome.link) {
+        m_text_editor->textCursor().insertText(*outcome.link);
+        return;
     }
-    ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo adjuntar el archivo: %1").arg(error));
+    ModernAlert::show(this, QStringLiteral("Error"),
+                      QStringLiteral("No se pudo adjuntar el archivo: %1").arg(outcome.error));
 }
 
 bool EditorArea::eventFilter(QObject *watched, QEvent *event)
