@@ -349,10 +349,40 @@ void Sidebar::create_item(const QString &title, const QString &label, TextRule r
     }
     NoteTreeModel::AddOutcome outcome;
     const std::optional<QString> id = model->add_note(name, parent_id, is_folder, &outcome);
-    if (!id)
+    if (!id) {
         ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo crear: %1").arg(outcome.reason));
-    else if (outcome.already_listed)
+    } else if (outcome.already_listed) {
         select_note(*id);
+    } else if (!is_folder) {
+        show_created(*id);
+        Q_EMIT note_created(*id);
+    }
+}
+
+void Sidebar::show_created(const QString &note_id)
+{
+    if (!showing_tree())
+        return;
+    // Expanding a folder lists it (on_expanded), bringing the next one in.
+    const QStringList parts = note_id.split(QLatin1Char('/'));
+    QString folder;
+    for (qsizetype at = 0; at + 1 < parts.size(); ++at) {
+        folder += (at ? QStringLiteral("/") : QString()) + parts.at(at);
+        const NoteItem *item = model->note_items.value(folder);
+        if (!item)
+            return;
+        tree_view->expand(proxy_model->mapFromSource(item->index()));
+    }
+    const NoteItem *item = model->note_items.value(note_id);
+    if (!item)
+        return;
+    const QModelIndex index = proxy_model->mapFromSource(item->index());
+    {
+        const QSignalBlocker blocker(tree_view->selectionModel());
+        tree_view->setCurrentIndex(index);
+    }
+    tree_view->scrollTo(index);
+    tree_view->viewport()->update(); // the view missed the change
 }
 
 std::optional<QString> Sidebar::create_note_in(const QString &folder_id, const QString &title, QString *reason)
@@ -400,6 +430,12 @@ void Sidebar::add_sibling_note()
     if (NoteItem *item = showing_tree() ? current_item() : nullptr)
         create_item(QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), TextRule::Trimmed,
                     parent_id_of(item), false);
+}
+
+void Sidebar::add_note_in(const QString &folder_id)
+{
+    create_item(QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), TextRule::Trimmed, folder_id,
+                false);
 }
 
 void Sidebar::add_sibling_folder()

@@ -10,6 +10,7 @@
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
+#include "tabs/empty_pane_hint.h"
 #include "tabs/title_editor.h"
 #include "theme/themes.h"
 #include "workspace/workspace.h"
@@ -115,6 +116,7 @@ void EditorArea::setup_ui()
     // Without a note there is nothing to type into: what is typed would
     // have nowhere to be saved.
     m_text_editor->setReadOnly(true);
+    m_hint = new EmptyPaneHint(*m_text_editor);
     connect(m_title_edit, &TitleEditor::return_pressed, m_text_editor, qOverload<>(&QWidget::setFocus));
     connect(m_text_editor, &NoteEditor::status_message, this,
             [this](const QString &text) { Q_EMIT status_message(text, 4000); });
@@ -172,6 +174,7 @@ void EditorArea::take_document(const QString &note_id)
     if (m_document && m_document->note_id() == note_id)
         return;
     release_document();
+    m_hint->hide();
     m_document = m_workspace.open_document(note_id, m_text_editor->document());
     m_document->complete_load = [this] { complete_load_now(); };
     m_document->confirm_replace = [this] { return confirm_replace_outside_change(); };
@@ -497,6 +500,7 @@ bool EditorArea::confirm_replace_outside_change()
 
 void EditorArea::show_folder_placeholder(const QString &title)
 {
+    m_hint->hide();
     m_title_edit->setPlainText(title);
     m_title_edit->setReadOnly(true);
     m_text_editor->setHtml(
@@ -517,6 +521,7 @@ void EditorArea::clear()
     m_text_editor->document()->setModified(false);
     m_text_editor->current_note_path.clear();
     m_text_editor->setReadOnly(true);
+    m_hint->show();
 }
 
 void EditorArea::load_recovered(const QString &note_id, const QString &title, const QString &text)

@@ -14,6 +14,7 @@
 #include "window/backup_controller.h"
 #include "window/custom_title_bar.h"
 #include "window/export_controller.h"
+#include "window/new_note.h"
 #include "window/theme_controller.h"
 #include "window/vault_commands.h"
 #include "workspace/workspace.h"
@@ -84,6 +85,9 @@ void ActionRegistry::create_actions()
     connect(act_new_vault, &QAction::triggered, &m_controllers.vault, &VaultCommands::new_vault);
     act_open_vault = make_action(QStringLiteral("Abrir Bóveda..."));
     connect(act_open_vault, &QAction::triggered, &m_controllers.vault, &VaultCommands::open_vault);
+    act_new_note = make_action(QStringLiteral("Nueva Nota"), QKeySequence::New);
+    connect(act_new_note, &QAction::triggered, this,
+            [this] { new_note_beside(*m_parts.tabbed_editor, *m_parts.sidebar); });
     act_new_root = make_action(QStringLiteral("Nueva Nota Raíz"));
     on_sidebar(act_new_root, &Sidebar::add_root_note);
     act_new_folder_root = make_action(QStringLiteral("Nueva Carpeta Raíz"));
@@ -173,7 +177,7 @@ QMenuBar *ActionRegistry::create_menus()
         return menu_bar;
 
     QMenu *file = menu_bar->addMenu(QStringLiteral("&Archivo"));
-    file->addActions({act_new_vault, act_open_vault, act_new_root, act_new_folder_root});
+    file->addActions({act_new_vault, act_open_vault, act_new_note, act_new_root, act_new_folder_root});
     file->addSeparator();
     file->addActions({act_new_child, act_new_folder_child});
     file->addSeparator();

@@ -48,6 +48,7 @@ public:
 
     QAction *act_new_vault = nullptr;
     QAction *act_open_vault = nullptr;
+    QAction *act_new_note = nullptr;
     QAction *act_new_root = nullptr;
     QAction *act_new_folder_root = nullptr;
     QAction *act_new_child = nullptr;
