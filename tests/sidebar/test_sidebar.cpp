@@ -185,6 +185,8 @@ public:
             vault.add(QString::fromUtf8(path), "texto");
         fm = std::make_unique<FileManager>(vault.root());
         sidebar = std::make_unique<Sidebar>(fm.get());
+        // Deleting here is the permanent delete; the trash has tests of its own.
+        sidebar->has_trash = [](const QString &) { return false; };
         sidebar->resize(320, 480);
         sidebar->show();
     }
@@ -924,13 +926,17 @@ void TestSidebar::deleteCurrentRow_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QStringList>("also_selected");
     QTest::addColumn<QString>("next_current");
+    QTest::addColumn<QString>("question");
 
     QTest::newRow("nominal: only the current row of three selected goes")
-        << "Diario.md" << QStringList{"Ideas.md", "foto.png"} << "Proyectos";
+        << "Diario.md" << QStringList{"Ideas.md", "foto.png"} << "Proyectos"
+        << "¿Eliminar «Diario» definitivamente? No hay papelera disponible.";
     QTest::newRow("nominal: the first row of a folder gives way to the row below")
-        << "Proyectos/Viejos" << QStringList{} << "Proyectos/Ideas.md";
+        << "Proyectos/Viejos" << QStringList{} << "Proyectos/Ideas.md"
+        << "¿Eliminar «Viejos» y todo su contenido definitivamente? No hay papelera disponible.";
     QTest::newRow("nominal: a listed folder goes with everything below it")
-        << "Proyectos" << QStringList{"Proyectos/Tareas.md"} << "images";
+        << "Proyectos" << QStringList{"Proyectos/Tareas.md"} << "images"
+        << "¿Eliminar «Proyectos» y todo su contenido definitivamente? No hay papelera disponible.";
 }
 // clang-format on
 
@@ -939,6 +945,7 @@ void TestSidebar::deleteCurrentRow()
     QFETCH(QString, current);
     QFETCH(QStringList, also_selected);
     QFETCH(QString, next_current);
+    QFETCH(QString, question);
     Fixture f;
     QVERIFY(f.ready());
     f.reveal(QStringLiteral("Proyectos"), true);
@@ -962,7 +969,7 @@ void TestSidebar::deleteCurrentRow()
     QCOMPARE(dialogs.seen.size(), 1);
     QCOMPARE(dialogs.seen.first().kind, QStringLiteral("ModernConfirm"));
     QCOMPARE(dialogs.seen.first().title, QStringLiteral("Confirmar Eliminación"));
-    QCOMPARE(dialogs.seen.first().message, QStringLiteral("¿Eliminar esta nota y todos sus hijos?"));
+    QCOMPARE(dialogs.seen.first().message, question);
     QVERIFY(!dialogs.left_open);
     QCOMPARE(actions.size(), 1);
     QCOMPARE(actions.first(), (QVariantList{current}));

@@ -106,7 +106,7 @@ void TestActions::menus()
         menus << action->text() + QLatin1Char(':') + describe(action->menu());
     QCOMPARE(menus,
              (QStringList{
-                 "&Archivo:Nueva Bóveda...,Abrir Bóveda...,Nueva Nota Raíz,Nueva Carpeta Raíz,|,Nueva Nota "
+                 "&Archivo:Nueva Bóveda...,Abrir Bóveda...,Nueva Nota,Nueva Nota Raíz,Nueva Carpeta Raíz,|,Nueva Nota "
                  "Hija,Nueva Carpeta Hija,|,Exportar / Importar(Exportar PDF,Exportar Documento...,|,Crear "
                  "Respaldo...),|,Adjuntar Archivo...,|,Guardar Nota,Cerrar Pestaña,|,Salir",
                  "&Editar:Deshacer,Rehacer,|,Cortar,Copiar,Pegar,|,Eliminar Nota,|,Buscar en la nota,Reemplazar",

@@ -121,6 +121,10 @@ void TestNoteLinksWindow::linkTypedFollowedAndRenamed()
     }
     QVERIFY(QFile::exists(vault.path(QStringLiteral("Destino.md"))));
     QTRY_VERIFY_WITH_TIMEOUT(index_has(window, QStringLiteral("Destino.md")), index_timeout_ms);
+    // The new note took the tab; the link is typed in Origen.
+    QTRY_COMPARE(tabs->current_note_id(), QStringLiteral("Destino.md"));
+    tabs->open_from_tree(QStringLiteral("Origen.md"), false, QString());
+    QTRY_VERIFY(!tabs->get_current_editor()->is_loading());
 
     // "[[" opens the list; typing narrows it; Enter puts the title in.
     NoteEditor *editor = tabs->text_editor();

@@ -1,5 +1,6 @@
 #include "editor/note_editor.h"
 
+#include "editor/attachments.h"
 #include "editor/link_completer.h"
 #include "links/note_links.h"
 
@@ -787,7 +788,8 @@ void NoteEditor::mouseDoubleClickEvent(QMouseEvent *event)
 
 bool NoteEditor::canInsertFromMimeData(const QMimeData *source) const
 {
-    return source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+    return source->hasImage() || !Attachments::local_files(*source).isEmpty()
+        || QTextEdit::canInsertFromMimeData(source);
 }
 
 void NoteEditor::insertFromMimeData(const QMimeData *source)
@@ -795,6 +797,11 @@ void NoteEditor::insertFromMimeData(const QMimeData *source)
     // Every paste and drop ends here, the pane's own included.
     if (!may_edit())
         return;
+    // Files from a file manager come in as files, never as their file:// text.
+    if (const QStringList files = Attachments::local_files(*source); !files.isEmpty()) {
+        insert_files(files);
+        return;
+    }
     // Text copied from an editor of ours (Qt marks its rich text) is already
     // the note's Markdown: converting it would escape its markers.
     if (!source->hasImage() && source->hasHtml() && source->html().contains(QLatin1String("qrichtext"))) {

@@ -203,6 +203,9 @@ private:
     void insert_pasted_image(const QImage &image);
     // Converted rich text, with its pictures and tables rendered.
     void insert_pasted_markdown(const QString &markdown);
+    // Local files dropped or pasted: a link for each, one per line, at the
+    // cursor (see note_editor_files.cpp).
+    void insert_files(const QStringList &paths);
     // Saves a picture into the vault; returns the link target for the current
     // note and sets `absolute`, or an empty string after telling the user.
     QString store_picture(const QByteArray &bytes, const QString &file_name, QString &absolute);

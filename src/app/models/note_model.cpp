@@ -160,11 +160,14 @@ void NoteTreeModel::forget(QStandardItem *item)
     }
 }
 
-void NoteTreeModel::delete_note(const QString &note_id)
+void NoteTreeModel::delete_note(const QString &note_id, Removal removal)
 {
     NoteItem *item = note_items.value(note_id);
     try {
-        m_fm->delete_item(note_id);
+        if (removal == Removal::ToTrash)
+            m_fm->trash_item(note_id);
+        else
+            m_fm->delete_item(note_id);
     } catch (const VaultError &) {
         // Part of a folder may be gone: show its parent as the disk has it.
         const NoteItem *parent = item ? as_note_item(item->parent()) : nullptr;

@@ -41,9 +41,11 @@ public:
     // lists the tree again, since every id below it changed. Throws
     // VaultError when the store refuses.
     QString rename_note(const QString &note_id, const QString &new_name);
-    // Throws VaultError when the store cannot delete; the rows of the item's
-    // folder are then read again from disk, since part of it may be gone.
-    void delete_note(const QString &note_id);
+    enum class Removal { ToTrash, Permanently };
+    // Throws VaultError when the store cannot delete (or move to the trash);
+    // the rows of the item's folder are then read again from disk, since
+    // part of it may be gone.
+    void delete_note(const QString &note_id, Removal removal = Removal::Permanently);
     // Lists a folder's rows again from disk (the empty id: the whole tree).
     void reload_folder(const QString &folder_id);
 

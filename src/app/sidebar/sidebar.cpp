@@ -13,6 +13,7 @@
 #include "storage/vault_error.h"
 #include "theme/themes.h"
 
+#include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSet>
@@ -30,6 +31,7 @@ Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     : QWidget(parent)
     , fm(file_manager)
 {
+    has_trash = [this](const QString &note_id) { return fm->can_trash(note_id); };
     setAccessibleName(QStringLiteral("Barra lateral"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -290,7 +292,11 @@ QMenu *Sidebar::build_context_menu(const QPoint &pos)
     const bool is_folder = showing_tree() && (item->is_folder || item->hasChildren());
     const QString note_id = item->note_id;
 
-    menu->addAction(QStringLiteral("Cambiar nombre"), this, &Sidebar::rename_note_dialog);
+    QAction *rename = menu->addAction(QStringLiteral("Cambiar nombre"), this, &Sidebar::rename_note_dialog);
+    // The tree's own F2 does the same; the entry shows the key.
+    rename->setShortcut(Qt::Key_F2);
+    rename->setShortcutContext(Qt::WidgetShortcut);
+    rename->setShortcutVisibleInContextMenu(true);
     if (is_folder) {
         menu->addAction(QStringLiteral("Crear nota en esta carpeta"), this, &Sidebar::add_child_note);
         menu->addAction(QStringLiteral("Crear subcarpeta"), this, &Sidebar::add_child_folder);
@@ -343,10 +349,40 @@ void Sidebar::create_item(const QString &title, const QString &label, TextRule r
     }
     NoteTreeModel::AddOutcome outcome;
     const std::optional<QString> id = model->add_note(name, parent_id, is_folder, &outcome);
-    if (!id)
+    if (!id) {
         ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo crear: %1").arg(outcome.reason));
-    else if (outcome.already_listed)
+    } else if (outcome.already_listed) {
         select_note(*id);
+    } else if (!is_folder) {
+        show_created(*id);
+        Q_EMIT note_created(*id);
+    }
+}
+
+void Sidebar::show_created(const QString &note_id)
+{
+    if (!showing_tree())
+        return;
+    // Expanding a folder lists it (on_expanded), bringing the next one in.
+    const QStringList parts = note_id.split(QLatin1Char('/'));
+    QString folder;
+    for (qsizetype at = 0; at + 1 < parts.size(); ++at) {
+        folder += (at ? QStringLiteral("/") : QString()) + parts.at(at);
+        const NoteItem *item = model->note_items.value(folder);
+        if (!item)
+            return;
+        tree_view->expand(proxy_model->mapFromSource(item->index()));
+    }
+    const NoteItem *item = model->note_items.value(note_id);
+    if (!item)
+        return;
+    const QModelIndex index = proxy_model->mapFromSource(item->index());
+    {
+        const QSignalBlocker blocker(tree_view->selectionModel());
+        tree_view->setCurrentIndex(index);
+    }
+    tree_view->scrollTo(index);
+    tree_view->viewport()->update(); // the view missed the change
 }
 
 std::optional<QString> Sidebar::create_note_in(const QString &folder_id, const QString &title, QString *reason)
@@ -394,6 +430,12 @@ void Sidebar::add_sibling_note()
     if (NoteItem *item = showing_tree() ? current_item() : nullptr)
         create_item(QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), TextRule::Trimmed,
                     parent_id_of(item), false);
+}
+
+void Sidebar::add_note_in(const QString &folder_id)
+{
+    create_item(QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), TextRule::Trimmed, folder_id,
+                false);
 }
 
 void Sidebar::add_sibling_folder()
@@ -478,18 +520,29 @@ void Sidebar::delete_note()
     if (!item)
         return;
     const QString note_id = item->note_id;
+    const bool is_folder = item->is_folder || item->hasChildren();
+    // Where the desktop has no trash for the item, the question says the
+    // delete cannot be undone.
+    const bool to_trash = has_trash(note_id);
+    const QString question = to_trash ? (is_folder ? QStringLiteral("¿Mover «%1» y todo su contenido a la papelera?")
+                                                   : QStringLiteral("¿Mover «%1» a la papelera?"))
+                                      : (is_folder ? QStringLiteral("¿Eliminar «%1» y todo su contenido "
+                                                                    "definitivamente? No hay papelera disponible.")
+                                                   : QStringLiteral("¿Eliminar «%1» definitivamente? No hay "
+                                                                    "papelera disponible."));
     // Deleting is the dangerous answer: Return must not give it.
-    if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"),
-                             QStringLiteral("¿Eliminar esta nota y todos sus hijos?"), QStringLiteral("Sí"),
-                             QStringLiteral("Cancelar"), ButtonRole::Danger))
+    if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"), question.arg(item->text()),
+                             QStringLiteral("Sí"), QStringLiteral("Cancelar"), ButtonRole::Danger))
         return;
     try {
-        model->delete_note(note_id);
+        model->delete_note(note_id, to_trash ? NoteTreeModel::Removal::ToTrash : NoteTreeModel::Removal::Permanently);
     } catch (const VaultError &error) {
         // Nothing was deleted: the tabs keep the note and its edits.
         log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, error.message()));
         ModernAlert::show(this, QStringLiteral("Error"),
-                          QStringLiteral("No se pudo eliminar: %1").arg(error.message()));
+                          (to_trash ? QStringLiteral("No se pudo mover a la papelera: %1")
+                                    : QStringLiteral("No se pudo eliminar: %1"))
+                              .arg(error.message()));
         return;
     }
     Q_EMIT note_deleted(note_id);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class BacklinksPanel;
@@ -41,6 +42,9 @@ public:
     void add_sibling_folder();
     void add_child_note();
     void add_child_folder();
+    // Asks a title, as add_sibling_note does, and creates the note in
+    // `folder_id` (empty: the root).
+    void add_note_in(const QString &folder_id);
     void rename_note_dialog();
     void delete_note();
     void open_note_in_new_tab(NoteItem *item);
@@ -63,6 +67,10 @@ public:
     NoteItem *item_at(const QModelIndex &view_index) const;
     bool showing_tree() const;
 
+    // Whether the desktop has a trash for the item: the store's prediction;
+    // replaceable so tests can take the trash away.
+    std::function<bool(const QString &note_id)> has_trash;
+
     FileManager *fm = nullptr;
     NoteTreeModel *model = nullptr;
     QSortFilterProxyModel *proxy_model = nullptr;
@@ -71,6 +79,9 @@ public:
 Q_SIGNALS:
     void note_selected(const QString &note_id, bool is_folder, const QString &title);
     void open_in_new_tab(const QString &note_id, bool is_folder, const QString &title);
+    // The user created this note from the tree's commands; its row is
+    // current, quietly, so opening it is the window's to do.
+    void note_created(const QString &note_id);
     // A note or folder was deleted (after the store deleted it).
     void note_deleted(const QString &note_id);
     // "Exportar a PDF" on a note of the tree.
@@ -89,6 +100,9 @@ private:
     void on_clicked(const QModelIndex &index);
     void on_expanded(const QModelIndex &index);
     NoteItem *current_item() const;
+    // Lists the folders down to `note_id` and makes its row current without
+    // choosing it.
+    void show_created(const QString &note_id);
     void make_model();
     // The folders expanded in the tree, parents before their children.
     QStringList expanded_folders() const;

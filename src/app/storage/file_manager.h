@@ -44,8 +44,8 @@ struct NoteReadResult
 //
 // Nothing is cached: every call sees the disk as it is now. Every operation
 // that writes, renames, moves or deletes refuses targets that lie outside the
-// vault once the path is normalised. Failures of delete_item, rename_item and
-// save_image are thrown as VaultError for the caller to show; the other
+// vault once the path is normalised. Failures of delete_item, trash_item,
+// rename_item and save_image are thrown as VaultError for the caller to show; the other
 // operations print one line and return a neutral result.
 //
 // resolve_file_path may be called from a worker thread: it touches nothing
@@ -91,6 +91,11 @@ public:
     // When refused, `reason` (if given) receives why, ready to show.
     std::optional<QString> create_note(const QString &note_id, bool is_folder = false, QString *reason = nullptr) const;
     void delete_item(const QString &note_id) const;
+    // Whether trash_item can move the item to the desktop's trash (see Trash).
+    bool can_trash(const QString &note_id) const;
+    // Moves the item to the desktop's trash; throws VaultError, leaving it
+    // in place, when there is no trash for it or the move fails.
+    void trash_item(const QString &note_id) const;
     QString rename_item(const QString &note_id, const QString &new_name) const;
     std::optional<QString> move_item(const QString &note_id, const QString &new_parent_id = QString()) const;
     QString save_image(const QByteArray &data, const QString &file_name) const;

@@ -4,11 +4,13 @@
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_confirm.h"
+#include "editor/attachments.h"
 #include "editor/highlighter.h"
 #include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
 #include "storage/vault_error.h"
+#include "tabs/empty_pane_hint.h"
 #include "tabs/title_editor.h"
 #include "theme/themes.h"
 #include "workspace/workspace.h"
@@ -114,6 +116,7 @@ void EditorArea::setup_ui()
     // Without a note there is nothing to type into: what is typed would
     // have nowhere to be saved.
     m_text_editor->setReadOnly(true);
+    m_hint = new EmptyPaneHint(*m_text_editor);
     connect(m_title_edit, &TitleEditor::return_pressed, m_text_editor, qOverload<>(&QWidget::setFocus));
     connect(m_text_editor, &NoteEditor::status_message, this,
             [this](const QString &text) { Q_EMIT status_message(text, 4000); });
@@ -171,6 +174,7 @@ void EditorArea::take_document(const QString &note_id)
     if (m_document && m_document->note_id() == note_id)
         return;
     release_document();
+    m_hint->hide();
     m_document = m_workspace.open_document(note_id, m_text_editor->document());
     m_document->complete_load = [this] { complete_load_now(); };
     m_document->confirm_replace = [this] { return confirm_replace_outside_change(); };
@@ -496,6 +500,7 @@ bool EditorArea::confirm_replace_outside_change()
 
 void EditorArea::show_folder_placeholder(const QString &title)
 {
+    m_hint->hide();
     m_title_edit->setPlainText(title);
     m_title_edit->setReadOnly(true);
     m_text_editor->setHtml(
@@ -516,6 +521,7 @@ void EditorArea::clear()
     m_text_editor->document()->setModified(false);
     m_text_editor->current_note_path.clear();
     m_text_editor->setReadOnly(true);
+    m_hint->show();
 }
 
 void EditorArea::load_recovered(const QString &note_id, const QString &title, const QString &text)
@@ -581,22 +587,13 @@ void EditorArea::attach_file()
     if (path.isEmpty() || !document || document != m_document || !can_edit() || m_text_editor->isReadOnly())
         return;
     complete_load_now();
-    QString error;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        const QString name = QFileInfo(path).fileName();
-        try {
-            const QString stored = QDir::fromNativeSeparators(m_workspace.store().save_image(bytes, name));
-            m_text_editor->textCursor().insertText(QStringLiteral("[%1](%2)").arg(name, stored));
-            return;
-        } catch (const VaultError &failure) {
-            error = failure.message();
-        }
+    const Attachments::Outcome outcome = Attachments::attach(m_workspace.store(), path);
+    if (outcome.link) {
+        m_text_editor->textCursor().insertText(*outcome.link);
+        return;
     }
-    ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo adjuntar el archivo: %1").arg(error));
+    ModernAlert::show(this, QStringLiteral("Error"),
+                      QStringLiteral("No se pudo adjuntar el archivo: %1").arg(outcome.error));
 }
 
 bool EditorArea::eventFilter(QObject *watched, QEvent *event)

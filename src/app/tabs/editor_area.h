@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class EmptyPaneHint;
 class MarkdownHighlighter;
 class NoteEditor;
 class TitleEditor;
@@ -140,6 +141,7 @@ private:
     std::optional<QString> m_read_text; // what the file held when the load under way read it
     TitleEditor *m_title_edit = nullptr;
     NoteEditor *m_text_editor = nullptr;
+    EmptyPaneHint *m_hint = nullptr; // shown while the pane has no note
     LoadSlices m_pending; // what the load under way has not put in yet
     std::shared_ptr<std::atomic_bool> m_stop_lexing; // of the load under way
     // Each load takes the next number; a deferred step of an older load

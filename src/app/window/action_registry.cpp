@@ -15,6 +15,7 @@
 #include "window/backup_controller.h"
 #include "window/custom_title_bar.h"
 #include "window/export_controller.h"
+#include "window/new_note.h"
 #include "window/theme_controller.h"
 #include "window/vault_commands.h"
 #include "workspace/workspace.h"
@@ -85,6 +86,9 @@ void ActionRegistry::create_actions()
     connect(act_new_vault, &QAction::triggered, &m_controllers.vault, &VaultCommands::new_vault);
     act_open_vault = make_action(QStringLiteral("Abrir Bóveda..."));
     connect(act_open_vault, &QAction::triggered, &m_controllers.vault, &VaultCommands::open_vault);
+    act_new_note = make_action(QStringLiteral("Nueva Nota"), QKeySequence::New);
+    connect(act_new_note, &QAction::triggered, this,
+            [this] { new_note_beside(*m_parts.tabbed_editor, *m_parts.sidebar); });
     act_new_root = make_action(QStringLiteral("Nueva Nota Raíz"));
     on_sidebar(act_new_root, &Sidebar::add_root_note);
     act_new_folder_root = make_action(QStringLiteral("Nueva Carpeta Raíz"));
@@ -135,6 +139,13 @@ void ActionRegistry::create_actions()
     act_delete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     m_parts.sidebar->tree_view->addAction(act_delete);
     on_sidebar(act_delete, &Sidebar::delete_note);
+    // F2 renames where items are named: in the tree.
+    act_rename = new QAction(QStringLiteral("Cambiar nombre"), this);
+    m_made << act_rename;
+    act_rename->setShortcut(Qt::Key_F2);
+    act_rename->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_parts.sidebar->tree_view->addAction(act_rename);
+    on_sidebar(act_rename, &Sidebar::rename_note_dialog);
 
     act_zoom_in = make_action(QStringLiteral("Zoom Texto (+)"), QKeySequence::ZoomIn);
     on_editor(act_zoom_in, &NoteEditor::textZoomIn);
@@ -211,7 +222,7 @@ QMenuBar *ActionRegistry::create_menus()
         return menu_bar;
 
     QMenu *file = menu_bar->addMenu(QStringLiteral("&Archivo"));
-    file->addActions({act_new_vault, act_open_vault, act_new_root, act_new_folder_root});
+    file->addActions({act_new_vault, act_open_vault, act_new_note, act_new_root, act_new_folder_root});
     file->addSeparator();
     file->addActions({act_new_child, act_new_folder_child});
     file->addSeparator();

@@ -48,6 +48,7 @@ public:
 
     QAction *act_new_vault = nullptr;
     QAction *act_open_vault = nullptr;
+    QAction *act_new_note = nullptr;
     QAction *act_new_root = nullptr;
     QAction *act_new_folder_root = nullptr;
     QAction *act_new_child = nullptr;
@@ -65,6 +66,7 @@ public:
     QAction *act_copy = nullptr;
     QAction *act_paste = nullptr;
     QAction *act_delete = nullptr;
+    QAction *act_rename = nullptr;
     QAction *act_toggle_toolbar = nullptr;
     QAction *act_spelling = nullptr;
     QAction *act_zoom_in = nullptr;

@@ -3,6 +3,7 @@
 #include "links/link_index.h"
 #include "sidebar/backlinks_panel.h"
 #include "window/link_controller.h"
+#include "window/new_note.h"
 
 #include "base/app_settings.h"
 #include "base/asset_paths.h"
@@ -250,6 +251,8 @@ void MainWindow::build_ui()
             [tabs](const QString &note_id, bool is_folder, const QString &title) {
                 tabs->open_note_in_new_tab(note_id, is_folder, title);
             });
+    connect(sidebar, &Sidebar::note_created, m_links,
+            [tabs, links = m_links](const QString &note_id) { open_created_note(*tabs, *links, note_id); });
     connect(sidebar, &Sidebar::note_id_changed, &workspace, &Workspace::follow_rename);
     connect(sidebar, &Sidebar::note_id_changed, tabs, &TabbedEditorArea::follow_note_id);
     // After the documents and tabs follow: open notes are rewritten through them.

@@ -1,0 +1,50 @@
+#include "editor/attachments.h"
+
+#include "storage/file_manager.h"
+#include "storage/vault_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QUrl>
+
+namespace Attachments {
+
+Outcome attach(const FileManager &store, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {std::nullopt, file.errorString()};
+    const QByteArray bytes = file.readAll();
+    const QString name = QFileInfo(path).fileName();
+    try {
+        const QString stored = QDir::fromNativeSeparators(store.save_image(bytes, name));
+        return {QStringLiteral("[%1](%2)").arg(name, stored), QString()};
+    } catch (const VaultError &failure) {
+        return {std::nullopt, failure.message()};
+    }
+}
+
+bool is_picture(const QString &path)
+{
+    QImageReader reader(path);
+    // A name ending in ".png" proves nothing; the bytes do.
+    reader.setDecideFormatFromContent(true);
+    return reader.canRead();
+}
+
+QStringList local_files(const QMimeData &source)
+{
+    QStringList paths;
+    if (!source.hasUrls())
+        return paths;
+    for (const QUrl &url : source.urls()) {
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    }
+    return paths;
+}
+
+} // namespace Attachments
