@@ -110,7 +110,8 @@ void TestActions::menus()
                  "Hija,Nueva Carpeta Hija,|,Exportar / Importar(Exportar PDF,Exportar Documento...,|,Crear "
                  "Respaldo...),|,Adjuntar Archivo...,|,Guardar Nota,Cerrar Pestaña,|,Salir",
                  "&Editar:Deshacer,Rehacer,|,Cortar,Copiar,Pegar,|,Eliminar Nota,|,Buscar en la nota,Reemplazar",
-                 "&Ver:Barra de Formato,|,Revisión ortográfica,|,Zoom Texto (+),Zoom Texto (-),|,Zoom Imagen (+),Zoom Imagen "
+                 "&Ver:Barra de Formato,|,Revisión ortográfica,|,Zoom Texto (+),Zoom Texto (-),|,Zoom Imagen (+),Zoom "
+                 "Imagen "
                  "(-),|,Pestaña Siguiente,Pestaña Anterior",
                  "&Formato:Negrita,Cursiva,Tachado,Resaltado,|,Título 1,Título 2,Título 3,|,Bloque de código",
                  "&Herramientas:Tema",

@@ -8,9 +8,9 @@
 #include "tabs/title_editor.h"
 #include "workspace/workspace.h"
 
-#include <QMouseEvent>
 #include <QAction>
 #include <QBoxLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
