@@ -1,5 +1,7 @@
 #include "editor/highlighter.h"
 #include "editor/note_editor.h"
+#include "editor/note_layout.h"
+#include "spelling/spelling_service.h"
 #include "storage/file_manager.h"
 #include "tabs/editor_area.h"
 #include "tabs/format_toolbar.h"
@@ -282,7 +284,9 @@ void TestTabbedEditorArea::themeSwitchKeepsEveryTabsView()
 {
     // Two long notes with code, each tab scrolled to its middle: after a
     // theme switch each shows the same line at the top, the tab behind
-    // taking its theme when it comes to the front.
+    // taking its theme when it comes to the front. Spelling is off: its
+    // answers restyle lines whenever they arrive.
+    SpellingService::shared().set_enabled(false);
     Tabs t;
     QByteArray text;
     for (int i = 0; i < 600; ++i)
@@ -296,9 +300,16 @@ void TestTabbedEditorArea::themeSwitchKeepsEveryTabsView()
     t.area->open_note_in_new_tab(QStringLiteral("largo2.md"));
     QVERIFY(t.settled());
     auto top_line = [&t] { return t.area->text_editor()->cursorForPosition(QPoint(0, 0)).block().text(); };
+    // Each note laid out in full first: a line's place while it is still an
+    // estimate is not what is being checked here.
+    auto laid_out = [&t] {
+        const auto *layout = qobject_cast<const NoteLayout *>(t.area->text_editor()->document()->documentLayout());
+        return layout && layout->is_complete();
+    };
     QStringList tops;
     for (int index : {0, 1}) {
         t.area->tab_widget()->setCurrentIndex(index);
+        QTRY_VERIFY_WITH_TIMEOUT(laid_out(), 20000);
         QScrollBar *bar = t.area->text_editor()->verticalScrollBar();
         bar->setValue(bar->maximum() / (index + 2));
         QCoreApplication::processEvents();
