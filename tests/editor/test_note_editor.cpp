@@ -661,8 +661,10 @@ void TestNoteEditor::copyButtons()
         QToolButton *button = visible().at(i);
         const QTextBlock fence = document->findBlockByNumber(i == 0 ? 1 : 5);
         QCOMPARE(button->text(), QStringLiteral("Copy"));
-        QCOMPARE(button->size(), QSize(40, 20));
-        QCOMPARE(button->x(), editor.viewport()->width() - 40 - 15);
+        // At least 40 wide, wider where "Copied!" needs it; 15 from the right.
+        QCOMPARE(button->height(), 20);
+        QVERIFY(button->width() >= 40);
+        QCOMPARE(button->x() + button->width(), editor.viewport()->width() - 15);
         const QRect line = editor.cursorRect(QTextCursor(fence));
         QCOMPARE(button->y(), line.top() + (line.height() - 20) / 2);
         QCOMPARE(button->property("block_position").toInt(), fence.position());
@@ -801,6 +803,9 @@ void TestNoteEditor::copyCodeBlock()
     button->click();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("a = 1\nb = 2"));
     QCOMPARE(button->text(), QStringLiteral("Copied!"));
+    // The longer word fits the button and the button stays inside the view.
+    QVERIFY(button->width() >= button->sizeHint().width());
+    QVERIFY(button->geometry().right() < editor.viewport()->width());
     QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("Copy"), 5000);
 }
 

@@ -65,6 +65,8 @@ private Q_SLOTS:
     void emptyCustomColoursCountAsAbsent();
     void customPaletteColours();
     void darkThemes();
+    void readableChrome_data();
+    void readableChrome();
     void disabledTextFades();
     void syntaxColours();
     void editorBackground();
@@ -159,6 +161,32 @@ void TestThemes::disabledTextFades()
             QCOMPARE(palette.color(QPalette::Inactive, text), palette.color(QPalette::Active, text));
         }
     }
+}
+
+void TestThemes::readableChrome_data()
+{
+    QTest::addColumn<QString>("theme");
+    for (const QString &theme : all_themes)
+        QTest::newRow(qPrintable(QStringLiteral("nominal: ") + theme)) << theme;
+}
+
+void TestThemes::readableChrome()
+{
+    QFETCH(QString, theme);
+    // The code blocks' "Copy" reads on their background.
+    const QColor copy = ThemeManager::copy_button_color(theme);
+    QVERIFY(wcag_contrast(copy, ThemeManager::get_code_bg_color(theme)) >= 4.5);
+    QCOMPARE(QColor(declaration(ThemeManager::get_editor_style(theme, QString(), QString(), QString()),
+                                QStringLiteral("QToolButton"), QStringLiteral("color"))),
+             copy);
+    // The current tab stands apart from the others, and in Light it is the
+    // page's own white, joined to the note under it.
+    const QString tabs = ThemeManager::get_tab_style(theme, QString());
+    const QColor idle(declaration(tabs, QStringLiteral("QTabBar::tab"), QStringLiteral("background")));
+    const QColor current(declaration(tabs, QStringLiteral("QTabBar::tab:selected"), QStringLiteral("background")));
+    QVERIFY(wcag_contrast(idle, current) >= 1.2);
+    if (theme == QLatin1String("Light"))
+        QCOMPARE(current, QColor(Qt::white));
 }
 
 void TestThemes::darkThemes()

@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -374,6 +375,10 @@ void TestMainWindow::ctrlKFocusesTheSearch()
     QVERIFY(search->isVisible());
     QTRY_VERIFY(search->hasFocus());
     QCOMPARE(search->accessibleName().isEmpty(), false);
+    const QList<QToolButton *> clear = search->findChildren<QToolButton *>();
+    QVERIFY(!clear.isEmpty());
+    for (const QToolButton *button : clear)
+        QCOMPARE(button->accessibleName(), QStringLiteral("Borrar la búsqueda"));
     QCOMPARE(editor->toPlainText(), QStringLiteral("uno dos"));
 }
 

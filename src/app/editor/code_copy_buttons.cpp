@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const char *const position_property = "block_position";
@@ -73,11 +75,16 @@ void CodeCopyButtons::update_buttons()
         button->setText(QStringLiteral("Copy"));
         button->setAccessibleName(QStringLiteral("Copiar el bloque de código"));
         button->setCursor(Qt::PointingHandCursor);
-        button->resize(button_width, button_height);
+        // Wide enough for "Copied!" in the theme's font: the text never clips.
+        button->ensurePolished();
+        button->setText(QStringLiteral("Copied!"));
+        const int wide = button->sizeHint().width();
+        button->setText(QStringLiteral("Copy"));
+        button->resize(std::max(button_width, wide), button_height);
         connect(button, &QToolButton::clicked, this, [this, button] { copy_code_block(button); });
         m_buttons << button;
     }
-    const int x = m_editor->viewport()->width() - button_width - right_margin;
+    const int right = m_editor->viewport()->width() - right_margin;
     for (qsizetype i = 0; i < m_buttons.size(); ++i) {
         QToolButton *button = m_buttons.at(i);
         const bool wanted = i < fences.size();
@@ -88,7 +95,7 @@ void CodeCopyButtons::update_buttons()
         const QTextBlock &fence = fences.at(i);
         button->setProperty(position_property, fence.position());
         const QRect line = m_editor->cursorRect(QTextCursor(fence));
-        const QPoint place(x, line.top() + (line.height() - button_height) / 2);
+        const QPoint place(right - button->width(), line.top() + (line.height() - button_height) / 2);
         if (button->pos() != place)
             button->move(place);
     }

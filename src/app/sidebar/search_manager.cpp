@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -62,6 +63,9 @@ SearchManager::SearchManager(std::shared_ptr<FileManager> fm, QTreeView *tree_vi
     m_search_bar->setPlaceholderText(QStringLiteral("Buscar notas..."));
     m_search_bar->setAccessibleName(QStringLiteral("Buscar en el texto de las notas"));
     m_search_bar->setClearButtonEnabled(true);
+    // Qt's clear button has no name of its own for a screen reader.
+    for (QToolButton *button : m_search_bar->findChildren<QToolButton *>())
+        button->setAccessibleName(QStringLiteral("Borrar la búsqueda"));
     connect(m_search_bar, &QLineEdit::textChanged, this, &SearchManager::on_search_text_changed);
 }
 

@@ -52,6 +52,8 @@ FindBar::FindBar(QWidget &scope, QWidget *parent)
     m_query->setAccessibleName(QStringLiteral("Buscar en la nota"));
     m_query->setPlaceholderText(QStringLiteral("Buscar en la nota"));
     m_query->setClearButtonEnabled(true);
+    for (QToolButton *button : m_query->findChildren<QToolButton *>())
+        button->setAccessibleName(QStringLiteral("Borrar la búsqueda"));
     m_query->installEventFilter(this);
     m_count = new QLabel(this);
     m_count->setAccessibleName(QStringLiteral("Coincidencias"));

@@ -42,6 +42,9 @@ TabbedEditorArea::TabbedEditorArea(Workspace &workspace, QWidget *parent)
     m_tab_widget->setTabsClosable(false);
     m_tab_widget->setMovable(true);
     m_tab_widget->setDocumentMode(true);
+    // In document mode the bar draws a base line from the palette, a light
+    // stroke under the tabs of a dark theme; the tabs' own border is enough.
+    m_tab_widget->tabBar()->setDrawBase(false);
     layout->addWidget(m_tab_widget);
     // A middle click on a tab closes it, as in a browser.
     m_tab_widget->tabBar()->installEventFilter(this);

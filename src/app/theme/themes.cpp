@@ -51,6 +51,8 @@ constexpr PerTheme pal_link     {{"#60a5fa", "#2563eb", "#8be9fd", "#89b4fa"}};
 constexpr PerTheme pal_hl_text  {{"#ffffff", "#ffffff", "#282a36", "#1e1e2e"}};
 
 constexpr PerTheme code_block_bg{{"#373E47", "#f4f4f5", "#373A47", "#181825"}};
+// The code blocks' "Copy": readable on their background (contrast over 4.5).
+constexpr PerTheme copy_button_fg{{"#d4d4d8", "#3f3f46", "#f8f8f2", "#cdd6f4"}};
 
 // ---- Highlighter colours ---------------------------------------------------
 struct SyntaxRow
@@ -105,7 +107,11 @@ constexpr PerTheme titlebar_pressed{{"rgba(255, 255, 255, 0.15)", "rgba(0, 0, 0,
                                      "rgba(255, 255, 255, 0.15)", "rgba(255, 255, 255, 0.15)"}};
 
 // ---- Tabs ----------------------------------------------------------------------
-constexpr PerTheme tab_active {{"#27272a", "#e4e4e7", "#44475a", "#313244"}};
+// In Light the current tab is the page's white among grey ones, as the
+// dark themes show it lighter among darker ones.
+constexpr PerTheme tab_idle   {{"#09090b", "#e4e4e7", "#21222c", "#11111b"}};
+constexpr PerTheme tab_idle_fg{{"#e4e4e7", "#52525b", "#f8f8f2", "#cdd6f4"}};
+constexpr PerTheme tab_active {{"#27272a", "#ffffff", "#44475a", "#313244"}};
 constexpr PerTheme tab_hovered{{"#18181b", "#f4f4f5", "#313244", "#181825"}};
 // clang-format on
 
@@ -184,6 +190,11 @@ QColor ThemeManager::get_selection_marker_color(const QString &theme)
 QColor ThemeManager::get_code_bg_color(const QString &theme)
 {
     return QColor(code_block_bg[theme_of(theme)]);
+}
+
+QColor ThemeManager::copy_button_color(const QString &theme)
+{
+    return QColor(copy_button_fg[theme_of(theme)]);
 }
 
 QMap<QString, QString> ThemeManager::get_syntax_colors(const QString &theme)
@@ -313,7 +324,7 @@ QString ThemeManager::get_editor_style(const QString &theme, const QString &edit
         + title_edit_rule(background, text)
         + rule("QToolButton",
                {{"background-color", QStringLiteral("transparent")},
-                {"color", QStringLiteral("#52525b")},
+                {"color", copy_button_fg[t]},
                 {"border", QStringLiteral("none")},
                 {"border-radius", px(4)},
                 {"padding", px(4)},
@@ -458,8 +469,8 @@ QString ThemeManager::get_tab_style(const QString &theme, const QString &global_
     return rule("QTabWidget::pane", {{"border", QStringLiteral("none")}, {"background", background}})
         + rule("QTabBar", {{"background", background}})
         + rule("QTabBar::tab",
-               {{"background", page_bg[t]},
-                {"color", text_fg[t]},
+               {{"background", tab_idle[t]},
+                {"color", tab_idle_fg[t]},
                 {"border", QStringLiteral("none")},
                 {"border-bottom", QStringLiteral("2px solid transparent")},
                 {"padding", QStringLiteral("8px 16px")},

@@ -21,6 +21,8 @@ public:
     static QPalette get_palette(const QString &theme, const QString &global_bg = QString(),
                                 const QString &text_color = QString());
     static QColor get_code_bg_color(const QString &theme);
+    // The colour of the code blocks' "Copy" buttons, readable on that background.
+    static QColor copy_button_color(const QString &theme);
     // The bar beside the selected row of the sidebar.
     static QColor get_selection_marker_color(const QString &theme);
 
