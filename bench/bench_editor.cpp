@@ -505,17 +505,22 @@ bool spelling_report(FileManager &fm, int n)
     ReferenceEdit reference(made.editor->current_font_size);
     spelling.set_enabled(true);
     spelling.reset_longest_slice();
-    const double load_ms = load_chunked(*made.editor, made.editor.get(), text).insert_ms;
+    // Loading already runs slices between its chunks: the note is spelled
+    // when the queue is empty, counted from the start of the load.
+    double load_ms = 0;
     double longest_pass_ms = 0;
-    const double spell_ms = time_ms([&] { longest_pass_ms = drain_spelling(); });
+    const double spell_ms = time_ms([&] {
+        load_ms = load_chunked(*made.editor, made.editor.get(), text).insert_ms;
+        longest_pass_ms = drain_spelling();
+    });
     const double slice_ms = double(spelling.longest_slice_ns()) / 1e6;
     load_chunked(reference, nullptr, text);
     std::printf("\n%.1f MB note of made-up Spanish words, spelling %s\n", small_note_megabytes,
                 spelling.available() ? "on" : "NOT AVAILABLE (no dictionary)");
     row("load: chunked insertion, spelling on", ms(load_ms), "-");
-    row("spelling the whole note in the background", ms(spell_ms), "-");
+    row("loaded and spelled to the last word", ms(spell_ms), "-");
     row("  longest slice", ms(slice_ms, 2), "-", within(slice_ms, spelling_slice_budget_ms).constData());
-    row("  longest pass of the event loop (slice + restyling)", ms(longest_pass_ms, 2), "-");
+    row("  longest pass of the event loop after the load", ms(longest_pass_ms, 2), "-");
     const Keystroke on = typing_median(*made.editor, Where::Start, n);
     spelling.set_enabled(false);
     drain_events();

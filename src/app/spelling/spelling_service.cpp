@@ -114,9 +114,12 @@ void SpellingService::spell_slice()
         m_answers.insert(word, m_checker->spell(word) ? Answer::Correct : Answer::Misspelt);
         answered = true;
     }
-    if (answered)
-        Q_EMIT words_checked();
     m_longest_slice_ns = std::max(m_longest_slice_ns, clock.nsecsElapsed());
+    // The editors restyle their lines on screen in a pass of their own, so
+    // a slice and the restyling it causes never add up in one event.
+    if (answered)
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT words_checked(); }, Qt::QueuedConnection);
     schedule();
 }
 
