@@ -1,6 +1,7 @@
 #include "editor/find_matches.h"
 #include "storage/text_fold.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 using FindMatches::Range;
@@ -31,6 +32,7 @@ private Q_SLOTS:
     void rangesFoldToTheQuery();
     void singleLine_data();
     void singleLine();
+    void editsKeepTheFoldedText();
 };
 
 // clang-format off
@@ -150,6 +152,45 @@ void TestFindMatches::singleLine()
     QFETCH(QString, typed);
     QFETCH(QString, line);
     QCOMPARE(FindMatches::single_line(typed), line);
+}
+
+void TestFindMatches::editsKeepTheFoldedText()
+{
+    // Property: a text edited piece by piece finds what the same text taken
+    // whole finds, whatever the edits cut through (accents, combining marks,
+    // expansions like "ß", line breaks, pictures).
+    const QStringList pieces{QStringLiteral("a"),       QStringLiteral("á"),  QStringLiteral("Á"),
+                             QStringLiteral("n"),       QStringLiteral("ñ"),  QStringLiteral("ß"),
+                             QStringLiteral("e\u0301"), QStringLiteral("\n"), QStringLiteral(" "),
+                             QString(QChar(0xFFFC)),    QStringLiteral("SS")};
+    const QStringList queries{QStringLiteral("a"),  QStringLiteral("an"),      QStringLiteral("é"),
+                              QStringLiteral("ss"), QStringLiteral("a\u00e1"), QStringLiteral("ñ")};
+    QRandomGenerator random(20261217);
+    auto some_text = [&](int length) {
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += pieces.at(int(random.bounded(qsizetype(pieces.size()))));
+        return text;
+    };
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        FindMatches::Searchable edited(some_text(int(random.bounded(60))));
+        if (round % 3 != 0)
+            (void)edited.find(QStringLiteral("a"), false); // folded before the edits, mostly
+        for (int edit = 0; edit < 5; ++edit) {
+            const qsizetype size = edited.text().size();
+            const qsizetype from = random.bounded(size + 1);
+            const qsizetype removed = random.bounded(size - from + 1);
+            edited.replace(from, removed, some_text(int(random.bounded(6))));
+            const FindMatches::Searchable whole(edited.text());
+            for (const QString &query : queries) {
+                QCOMPARE(edited.find(query, false), whole.find(query, false));
+                QCOMPARE(edited.find(query, true), whole.find(query, true));
+                ++compared;
+            }
+        }
+    }
+    QVERIFY(compared > 1000);
 }
 
 QTEST_GUILESS_MAIN(TestFindMatches)

@@ -123,6 +123,41 @@ Searchable::Searchable(QString text)
 {
 }
 
+void Searchable::replace(qsizetype from, qsizetype removed, QStringView inserted)
+{
+    const qsizetype old_size = m_text.size();
+    m_text.replace(from, removed, inserted.toString());
+    if (!m_folded)
+        return;
+    // Folding never looks across a line break (a combining mark belongs to
+    // the letter before it, on its own line), so the lines the edit touched
+    // are folded again and the rest of the folded text is kept: the units
+    // before them as they are, those after them with their origins moved by
+    // the change in length.
+    const qsizetype start = from == 0 ? 0 : m_text.lastIndexOf(QLatin1Char('\n'), from - 1) + 1;
+    qsizetype new_end = m_text.indexOf(QLatin1Char('\n'), from + inserted.size());
+    if (new_end < 0)
+        new_end = m_text.size();
+    const qsizetype delta = m_text.size() - old_size;
+    const qsizetype old_end = new_end - delta;
+    std::vector<qsizetype> &origin = m_folded->origin;
+    const auto first = std::lower_bound(origin.begin(), origin.end(), start);
+    const auto last = std::lower_bound(first, origin.end(), old_end);
+    const qsizetype folded_from = first - origin.begin();
+    const qsizetype folded_to = last - origin.begin();
+    const TextFold::Folded lines = FindMatches::fold_with_origin(QStringView(m_text).mid(start, new_end - start));
+
+    std::vector<qsizetype> spliced;
+    spliced.reserve(origin.size() + lines.text.size() - std::size_t(folded_to - folded_from));
+    spliced.insert(spliced.end(), origin.begin(), first);
+    for (qsizetype unit = 0; unit < lines.text.size(); ++unit)
+        spliced.push_back(lines.origin[std::size_t(unit)] + start);
+    for (auto at = last; at != origin.end(); ++at)
+        spliced.push_back(*at + delta);
+    origin = std::move(spliced);
+    m_folded->text.replace(folded_from, folded_to - folded_from, lines.text);
+}
+
 std::vector<Range> Searchable::find(QStringView query, bool match_case) const
 {
     // U+FFFC folds to itself and is never dropped, so a match holds one only

@@ -43,6 +43,10 @@ public:
 
     std::vector<Range> find(QStringView query, bool match_case) const;
     const QString &text() const { return m_text; }
+    // The text's `removed` units at `from` gave way to `inserted`: only the
+    // lines the edit touched are folded again, so a search after typing in
+    // a long note costs what its lines cost, not the whole note's fold.
+    void replace(qsizetype from, qsizetype removed, QStringView inserted);
 
 private:
     QString m_text;

@@ -30,7 +30,7 @@ public:
     // A slice stops taking words once this much time has gone, which leaves
     // the rest of an 8 ms slice to the one word under way and to the editors
     // that hear of the answers.
-    static constexpr qint64 slice_budget_ns = 5'000'000;
+    static constexpr qint64 slice_budget_ns = 3'000'000;
 
     // The program's service: the system's Spanish dictionary, the personal
     // list in the application's data folder, on or off as the settings say.

@@ -29,6 +29,17 @@ bool plain_escape(const QKeyEvent *key)
     return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
 }
 
+// A document's character as toPlainText() gives it: line and frame breaks
+// as line feeds, a no-break space as a space.
+QChar plain_character(QChar c)
+{
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+        return QLatin1Char('\n');
+    if (c == QChar::Nbsp)
+        return QLatin1Char(' ');
+    return c;
+}
+
 QTextCursor cursor_over(QTextDocument *document, const FindMatches::Range &range)
 {
     QTextCursor cursor(document);
@@ -194,9 +205,24 @@ void FindBar::on_document_change(int from, int removed, int added)
     if (m_text && removed == added && m_text_revision == m_editor->document()->revision() && same_text(from, added)) {
         return; // formats alone: the matches stand
     }
-    // An edit (the user's, a replacement, undo, another note loaded) makes
-    // the text searched stale.
-    m_text.reset();
+    // An edit (the user's, a replacement, undo, another note loaded): a
+    // small one is taken into the text searched, which folds again only the
+    // lines it touched; anything else, or a text that no longer adds up to
+    // the document's length, is taken again whole at the next search.
+    const QTextDocument *document = m_editor->document();
+    constexpr int largest_spliced_edit = 4096;
+    if (m_text && added <= largest_spliced_edit && from >= 0 && from + removed <= m_text->text().size()) {
+        QString inserted;
+        inserted.reserve(added);
+        for (int at = from; at < from + added; ++at)
+            inserted += plain_character(document->characterAt(at));
+        m_text->replace(from, removed, inserted);
+        if (m_text->text().size() != document->characterCount() - 1)
+            m_text.reset();
+    } else {
+        m_text.reset();
+    }
+    m_text_revision = document->revision();
     schedule_search(false);
 }
 
@@ -207,13 +233,7 @@ bool FindBar::same_text(int from, int length) const
         return false;
     const QTextDocument *document = m_editor->document();
     for (int at = from; at < from + length; ++at) {
-        // As toPlainText() gives them, line and frame breaks as line feeds.
-        QChar c = document->characterAt(at);
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
-            c = QLatin1Char('\n');
-        else if (c == QChar::Nbsp)
-            c = QLatin1Char(' ');
-        if (c != searched.at(at))
+        if (plain_character(document->characterAt(at)) != searched.at(at))
             return false;
     }
     return true;
