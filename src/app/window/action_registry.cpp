@@ -79,7 +79,7 @@ void ActionRegistry::create_actions()
         });
     };
     auto on_sidebar = [this](QAction *action, void (Sidebar::*command)()) {
-        connect(action, &QAction::triggered, this, [this, command] { (m_parts.sidebar->*command)(); });
+        connect(action, &QAction::triggered, m_parts.sidebar, command);
     };
 
     act_new_vault = make_action(QStringLiteral("Nueva Bóveda..."));
