@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <optional>
@@ -287,6 +288,27 @@ void TestDocumentExporter::odtKeepsWhatReadersSee()
     QVERIFY(content.contains(QStringLiteral("\u2611 hecho")));
     QVERIFY(content.contains(QStringLiteral("\u2610 pendiente")));
     QVERIFY(content.contains(QLatin1String("fo:border=")));
+
+    // Headings are outline headings a word processor's navigator lists, in a
+    // package that still opens: mimetype first and stored, content well formed.
+    QStringList headings;
+    QXmlStreamReader reader(content);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.qualifiedName() == QLatin1String("text:h")) {
+            const QString level = reader.attributes().value(QLatin1String("text:outline-level")).toString();
+            headings << level + QLatin1Char(':') + reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        }
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(headings, QStringList({"1:Grande", "2:Mediano"}));
+    const QStringList listing = QString::fromUtf8(unzip({QStringLiteral("-v"), output})).split(QLatin1Char('\n'));
+    const QStringList mimetype = listing.filter(QStringLiteral("mimetype"));
+    QCOMPARE(mimetype.size(), 1);
+    QVERIFY2(mimetype.first().contains(QLatin1String("Stored")), qPrintable(mimetype.first()));
+    QCOMPARE(zip_entries(output).value(0), QStringLiteral("mimetype"));
+    QCOMPARE(unzip({QStringLiteral("-p"), output, QStringLiteral("mimetype")}),
+             QByteArray("application/vnd.oasis.opendocument.text"));
 }
 
 void TestDocumentExporter::failedExportKeepsWhatWasThere_data()

@@ -60,7 +60,7 @@ void TestMarkdownRenderer::rendering()
 {
     QFETCH(QString, markdown_path);
     const QString rendered = MarkdownRenderer::process_markdown_content(read_text(markdown_path));
-    QVERIFY(!rendered.contains(QStringLiteral("HTML-PLACEHOLDER-")));
+    QVERIFY(!rendered.contains(QStringLiteral("nodrashield")));
     QVERIFY(!rendered.contains(QStringLiteral("nodra-attributes")));
 
     const QString golden_path = markdown_path.chopped(3) + QStringLiteral(".html");

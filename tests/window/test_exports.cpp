@@ -70,6 +70,9 @@ void TestExports::proposedNames_data()
                                                        << "Actas enero.pdf";
     QTest::newRow("nominal: accents kept") << "Año nuevo.md"
                                            << "Año nuevo.pdf";
+    QTest::newRow("nominal: letters outside the first plane kept, emoji dropped")
+        << QStringLiteral("\U0001D49C\U00010400 notas\U0001F600.md")
+        << QStringLiteral("\U0001D49C\U00010400 notas.pdf");
     QTest::newRow("robustness: surrounding spaces trimmed") << " hola .md"
                                                             << "hola .pdf";
 }

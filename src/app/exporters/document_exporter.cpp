@@ -3,6 +3,7 @@
 #include "base/log_line.h"
 #include "exporters/docx_writer.h"
 #include "exporters/export_error.h"
+#include "exporters/odt_headings.h"
 #include "exporters/rich_text_html.h"
 #include "storage/atomic_write.h"
 #include "storage/file_manager.h"
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
 #include <QUrl>
@@ -128,8 +130,13 @@ bool DocumentExporter::export_odt(const QString &html_content, const QString &ou
         QTextDocumentWriter writer(&buffer, "ODF");
         if (!writer.write(&document))
             throw ExportError(QStringLiteral("No se pudo generar el documento ODT"));
+        QHash<int, int> heading_levels;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block.blockFormat().headingLevel() > 0)
+                heading_levels.insert(block.blockFormatIndex(), block.blockFormat().headingLevel());
+        }
         QString error;
-        if (!write_file_atomically(output_path, buffer.data(), error))
+        if (!write_file_atomically(output_path, OdtHeadings::with_headings(buffer.data(), heading_levels), error))
             throw ExportError(QStringLiteral("No se pudo escribir %1: %2").arg(output_path, error));
         return true;
     } catch (const std::exception &error) {

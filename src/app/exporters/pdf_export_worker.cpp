@@ -3,6 +3,8 @@
 #include "exporters/export_error.h"
 #include "storage/file_manager.h"
 
+#include <QDir>
+
 #include <exception>
 
 PDFExportWorker::PDFExportWorker(const QString &title, const QString &content, const QString &path,
@@ -16,6 +18,12 @@ PDFExportWorker::PDFExportWorker(const QString &title, const QString &content, c
 {
 }
 
+// The user chose the file; the reason alone would not say which one.
+QString PDFExportWorker::failure(const QString &reason) const
+{
+    return QStringLiteral("No se pudo exportar a %1:\n%2").arg(QDir::toNativeSeparators(m_path), reason);
+}
+
 void PDFExportWorker::run()
 {
     try {
@@ -24,10 +32,10 @@ void PDFExportWorker::run()
             m_title, m_content, m_path, m_theme_name, [fm](const QString &path) { return fm->resolve_file_path(path); },
             fm->root_path());
     } catch (const ExportError &error) {
-        Q_EMIT finished(false, error.message());
+        Q_EMIT finished(false, failure(error.message()));
         return;
     } catch (const std::exception &error) {
-        Q_EMIT finished(false, QString::fromLocal8Bit(error.what()));
+        Q_EMIT finished(false, failure(QString::fromLocal8Bit(error.what())));
         return;
     }
     Q_EMIT finished(true, m_path);

@@ -22,13 +22,16 @@ public:
                     std::shared_ptr<const FileManager> fm, QObject *parent = nullptr);
 
 Q_SIGNALS:
-    // On success `result` is the written path, on failure the error's text.
+    // On success `result` is the written path, on failure the error's text
+    // after the path it was for.
     void finished(bool success, const QString &result);
 
 protected:
     void run() override;
 
 private:
+    QString failure(const QString &reason) const;
+
     const QString m_title;
     const QString m_content;
     const QString m_path;

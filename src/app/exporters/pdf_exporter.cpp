@@ -2,6 +2,7 @@
 
 #include "base/log_line.h"
 #include "exporters/export_error.h"
+#include "exporters/pdf_outline.h"
 #include "exporters/rich_text_html.h"
 #include "markdown/markdown_renderer.h"
 #include "storage/atomic_write.h"
@@ -22,6 +23,7 @@
 #include <QTextImageFormat>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -100,9 +102,24 @@ private:
     PDFExporter::ResolveCallback m_resolve;
 };
 
-// Gives each picture a size that fits the text column, keeping its aspect;
-// a picture that cannot be loaded is taken out rather than shown broken.
-void fit_pictures(QTextDocument &document, qreal column_width)
+// The width asked for in the note (or else the height), the picture's own
+// otherwise; always in the picture's proportions.
+QSizeF picture_size(const QTextImageFormat &format, const QSize &natural)
+{
+    const qreal aspect = qreal(std::max(1, natural.height())) / std::max(1, natural.width());
+    if (format.width() > 0)
+        return {format.width(), format.width() * aspect};
+    if (format.height() > 0)
+        return {format.height() / aspect, format.height()};
+    return QSizeF(std::max(1, natural.width()), std::max(1, natural.height()));
+}
+
+// Gives each picture a size that fits the text area, keeping its aspect, so
+// that the layout never splits one across pages; a picture that cannot be
+// loaded is taken out rather than shown broken. A paragraph holding a
+// picture is set at single line height: the body's 160 % would add 60 % of
+// the picture's height below it.
+void fit_pictures(QTextDocument &document, const QSizeF &area)
 {
     struct Picture
     {
@@ -111,6 +128,7 @@ void fit_pictures(QTextDocument &document, qreal column_width)
         bool found;
     };
     std::vector<Picture> pictures;
+    std::vector<int> blocks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -123,13 +141,22 @@ void fit_pictures(QTextDocument &document, qreal column_width)
                     pictures.push_back({fragment.position() + i, format, false});
                 continue;
             }
-            qreal width = format.width() > 0 ? format.width() : image.width();
-            width = std::min(width, column_width);
-            format.setWidth(width);
-            format.setHeight(width * image.height() / std::max(1, image.width()));
+            const QSizeF wanted = picture_size(format, image.size());
+            const qreal scale = std::min({1.0, area.width() / wanted.width(), area.height() / wanted.height()});
+            format.setWidth(wanted.width() * scale);
+            format.setHeight(wanted.height() * scale);
             for (int i = 0; i < fragment.length(); ++i)
                 pictures.push_back({fragment.position() + i, format, true});
+            if (blocks.empty() || blocks.back() != block.position())
+                blocks.push_back(block.position());
         }
+    }
+    for (const int position : blocks) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(position);
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setLineHeight(100, QTextBlockFormat::SingleHeight);
+        cursor.setBlockFormat(format);
     }
     // From the end, so that removing a picture does not move the others.
     for (auto it = pictures.rbegin(); it != pictures.rend(); ++it) {
@@ -143,7 +170,25 @@ void fit_pictures(QTextDocument &document, qreal column_width)
     }
 }
 
-QByteArray render(QTextDocument &document, const PrintColors &colors)
+// The note's headings where the layout put them, for the PDF's outline.
+// The first block is the title printed above the note, not one of them.
+QList<PdfOutline::Heading> headings_of(const QTextDocument &document)
+{
+    constexpr double points_per_unit = 72.0 / dots_per_inch;
+    QList<PdfOutline::Heading> headings;
+    for (QTextBlock block = document.begin().next(); block.isValid(); block = block.next()) {
+        const int level = block.blockFormat().headingLevel();
+        const QString title = block.text().simplified();
+        if (level <= 0 || title.isEmpty())
+            continue;
+        const qreal top = document.documentLayout()->blockBoundingRect(block).top();
+        const int page = int(top / page_height);
+        headings.append({title, level, page, (page_height - (top - page * page_height)) * points_per_unit});
+    }
+    return headings;
+}
+
+QByteArray render(QTextDocument &document, const PrintColors &colors, const QString &title)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -153,6 +198,7 @@ QByteArray render(QTextDocument &document, const PrintColors &colors)
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setCreator(QStringLiteral("Nodra"));
+        writer.setTitle(title);
         document.documentLayout()->setPaintDevice(&writer);
         document.setPageSize(QSizeF(page_width, page_height));
 
@@ -186,7 +232,7 @@ QByteArray render(QTextDocument &document, const PrintColors &colors)
         if (!painter.end())
             throw ExportError(QStringLiteral("No se pudo terminar el documento PDF"));
     }
-    return buffer.data();
+    return PdfOutline::with_outline(buffer.data(), headings_of(document));
 }
 
 // Qt's rich-text engine draws no form controls: the ticks of a task list
@@ -246,9 +292,11 @@ void PDFExporter::export_to_pdf(const QString &title, const QString &content, co
     root.setMargin(page_margin);
     root.setPadding(0);
     document.rootFrame()->setFrameFormat(root);
-    fit_pictures(document, page_width - 2 * page_margin);
+    // A line of text's worth below the area: Qt moves a line to the next
+    // page only when it fits on an empty one.
+    fit_pictures(document, QSizeF(page_width - 2 * page_margin, page_height - 2 * page_margin - 24));
 
-    const QByteArray pdf = render(document, colors);
+    const QByteArray pdf = render(document, colors, title);
     QString error;
     if (!write_file_atomically(output_path, pdf, error))
         throw ExportError(error);

@@ -3,6 +3,7 @@
 #include "markdown/markdown_tree.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -183,9 +184,15 @@ QString without_closing_hashes(const QString &text, bool starts_heading)
     return text.left(end);
 }
 
-void apply_heading(MarkdownTree &tree, cmark_node *heading)
+bool is_table_cell(cmark_node *node)
 {
-    cmark_node *last = cmark_node_last_child(heading);
+    return std::strcmp(cmark_node_get_type_string(node), "table_cell") == 0;
+}
+
+// A heading's list, or a table cell's: at the end of its text, after a blank.
+void apply_trailing(MarkdownTree &tree, cmark_node *element)
+{
+    cmark_node *last = cmark_node_last_child(element);
     if (!last || cmark_node_get_type(last) != CMARK_NODE_TEXT || !MarkdownTree::literal_contains(last, '{'))
         return;
     const QString text = MarkdownTree::literal(last);
@@ -199,8 +206,9 @@ void apply_heading(MarkdownTree &tree, cmark_node *heading)
         QString kept = text.left(brace);
         while (!kept.isEmpty() && is_blank(kept.back()))
             kept.chop(1);
-        set_text(tree, last, without_closing_hashes(kept, !cmark_node_previous(last)));
-        give(tree, heading, list->attributes);
+        const bool is_heading = cmark_node_get_type(element) == CMARK_NODE_HEADING;
+        set_text(tree, last, is_heading ? without_closing_hashes(kept, !cmark_node_previous(last)) : kept);
+        give(tree, element, list->attributes);
         return;
     }
 }
@@ -228,13 +236,14 @@ namespace AttributeLists {
 
 void apply(MarkdownTree &tree)
 {
-    // The three places never compete for one list: an inline list touches its
-    // element, a heading's follows a blank, a paragraph's has a line to itself.
+    // The places never compete for one list: an inline list touches its
+    // element, a heading's or a cell's follows a blank, a paragraph's has a
+    // line to itself.
     for (cmark_node *node : tree.nodes()) {
         if (takes_inline_list(node))
             apply_inline(tree, node);
-        else if (cmark_node_get_type(node) == CMARK_NODE_HEADING)
-            apply_heading(tree, node);
+        else if (cmark_node_get_type(node) == CMARK_NODE_HEADING || is_table_cell(node))
+            apply_trailing(tree, node);
         else if (cmark_node_get_type(node) == CMARK_NODE_PARAGRAPH)
             apply_paragraph(tree, node);
     }

@@ -1,6 +1,7 @@
 #include "markdown/code_colouring.h"
 
 #include "markdown/markdown_tree.h"
+#include "markdown/shield_tokens.h"
 #include "markdown/source_lexer.h"
 
 #include <QList>
@@ -60,8 +61,7 @@ QString highlighted_line(const QString &line, const SourceLexer &lexer)
         std::fill_n(kinds.begin() + at, std::min<qsizetype>(token.length, line.size() - at), token.kind);
         at += token.length;
     }
-    static const QRegularExpression placeholder(QStringLiteral("HTML-PLACEHOLDER-[0-9a-f]{32}-END"));
-    QRegularExpressionMatchIterator matches = placeholder.globalMatch(line);
+    QRegularExpressionMatchIterator matches = ShieldTokens::pattern().globalMatch(line);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         std::fill_n(kinds.begin() + match.capturedStart(), match.capturedLength(), TokenKind::Other);

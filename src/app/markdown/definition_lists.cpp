@@ -34,6 +34,25 @@ qsizetype first_definition(const Lines &split)
     return -1;
 }
 
+// Tags the containers read_continuations() makes; a node's user data is
+// otherwise unused by the passes.
+char continuation_tag;
+
+bool is_continuation(cmark_node *node)
+{
+    return node && cmark_node_get_type(node) == CMARK_NODE_CUSTOM_BLOCK
+        && cmark_node_get_user_data(node) == &continuation_tag;
+}
+
+bool is_indented_code(cmark_node *node)
+{
+    int length = 0;
+    int offset = 0;
+    char character = 0;
+    return cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK
+        && !cmark_node_get_fenced(node, &length, &offset, &character);
+}
+
 cmark_node *new_element(cmark_node_type type, const char *opening, const char *closing)
 {
     cmark_node *element = MarkdownTree::new_node(type);
@@ -66,6 +85,7 @@ public:
                 add_term(list, split.lines[std::size_t(i)]);
             add_definitions(list, split, first, false);
             retire_paragraph(list, paragraph, split);
+            take_continuations(list);
             return;
         }
         // A paragraph of definitions only: its terms are the paragraph
@@ -91,9 +111,35 @@ public:
         }
         add_definitions(list, split, 0, true);
         retire_paragraph(list, paragraph, split);
+        take_continuations(list);
     }
 
 private:
+    // The blocks that go on from the list's last definition move into it;
+    // a definition written tight becomes a block around its paragraph.
+    void take_continuations(cmark_node *list)
+    {
+        cmark_node *more = cmark_node_next(list);
+        cmark_node *last = cmark_node_last_child(list);
+        if (!is_continuation(more) || !last || QByteArray(cmark_node_get_on_enter(last)) != "<dd>")
+            return;
+        cmark_node *definition = last;
+        if (cmark_node_get_type(last) == CMARK_NODE_CUSTOM_INLINE) {
+            definition = new_element(CMARK_NODE_CUSTOM_BLOCK, "<dd>", "</dd>");
+            cmark_node *paragraph = MarkdownTree::new_node(CMARK_NODE_PARAGRAPH);
+            while (cmark_node *child = cmark_node_first_child(last))
+                cmark_node_append_child(paragraph, child);
+            cmark_node_append_child(definition, paragraph);
+            cmark_node_insert_before(last, definition);
+            m_tree.retire(last);
+        }
+        for (; is_continuation(more); more = cmark_node_next(list)) {
+            while (cmark_node *block = cmark_node_first_child(more))
+                cmark_node_append_child(definition, block);
+            m_tree.retire(more);
+        }
+    }
+
     // Groups that follow each other make one list.
     cmark_node *list_for(cmark_node *paragraph)
     {
@@ -207,6 +253,28 @@ private:
 } // namespace
 
 namespace DefinitionLists {
+
+void read_continuations(MarkdownTree &tree)
+{
+    for (cmark_node *node : tree.nodes()) {
+        if (!is_indented_code(node))
+            continue;
+        cmark_node *before = cmark_node_previous(node);
+        const bool follows_definition = before
+            && (is_continuation(before)
+                || (cmark_node_get_type(before) == CMARK_NODE_PARAGRAPH
+                    && MarkdownTree::some_line_starts_with(before, ':')
+                    && first_definition(tree.lines_of(before)) >= 0));
+        if (!follows_definition)
+            continue;
+        cmark_node *container = new_element(CMARK_NODE_CUSTOM_BLOCK, "", "");
+        cmark_node_set_user_data(container, &continuation_tag);
+        for (cmark_node *block : MarkdownTree::parse_blocks(MarkdownTree::literal(node)))
+            cmark_node_append_child(container, block);
+        cmark_node_insert_before(node, container);
+        tree.retire(node);
+    }
+}
 
 void apply(MarkdownTree &tree)
 {

@@ -5,12 +5,14 @@
 #include "markdown/attribute_lists.h"
 #include "markdown/code_colouring.h"
 #include "markdown/definition_lists.h"
+#include "markdown/editor_marks.h"
 #include "markdown/heading_anchors.h"
+#include "markdown/html_block_markdown.h"
 #include "markdown/markdown_tree.h"
+#include "markdown/shield_tokens.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QUuid>
 
 #include <exception>
 
@@ -57,8 +59,7 @@ QString shield(const QString &text, Placeholders &placeholders)
         QRegularExpressionMatchIterator matches = pattern->globalMatch(shielded);
         while (matches.hasNext()) {
             const QRegularExpressionMatch match = matches.next();
-            const QString token = QStringLiteral("HTML-PLACEHOLDER-")
-                + QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128)) + QStringLiteral("-END");
+            const QString token = ShieldTokens::fresh();
             placeholders.insert(token, match.captured());
             out += QStringView(shielded).mid(copied, match.capturedStart() - copied);
             out += token;
@@ -76,7 +77,7 @@ QString restore(const QString &html, const Placeholders &placeholders)
 {
     if (placeholders.isEmpty())
         return html;
-    static const QRegularExpression token(QStringLiteral("HTML-PLACEHOLDER-[0-9a-f]{32}-END"));
+    const QRegularExpression &token = ShieldTokens::pattern();
     QString out;
     out.reserve(html.size());
     qsizetype copied = 0;
@@ -106,11 +107,26 @@ QString frame_internal_images(const QString &html)
     return out;
 }
 
+// A note's <style> and <script> blocks are for a browser, not text: the
+// exports' rich-text engines would print them (escaped by the tag filter).
+void drop_style_and_script(MarkdownTree &tree)
+{
+    static const QRegularExpression opening(QStringLiteral("^\\s*<(style|script)[\\s>]"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (cmark_node *node : tree.nodes()) {
+        if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK && opening.match(MarkdownTree::literal(node)).hasMatch())
+            tree.retire(node);
+    }
+}
+
 QString converted(const QString &markdown)
 {
     MarkdownTree tree(markdown);
+    drop_style_and_script(tree);
+    DefinitionLists::read_continuations(tree);
     // Attribute lists first: an id written on a heading wins over its anchor.
     AttributeLists::apply(tree);
+    EditorMarks::apply(tree);
     Abbreviations::apply(tree);
     DefinitionLists::apply(tree);
     HeadingAnchors::apply(tree);
@@ -128,7 +144,7 @@ QString MarkdownRenderer::process_markdown_content(const QString &text)
 QString MarkdownRenderer::process_markdown_content(const QString &text, const Converter &convert)
 {
     Placeholders placeholders;
-    const QString prepared = shield(rewrite_wiki_images(unescape(text)), placeholders);
+    const QString prepared = shield(HtmlBlockMarkdown::open_up(rewrite_wiki_images(unescape(text))), placeholders);
 
     QString html;
     try {

@@ -87,20 +87,39 @@ MarkdownTree::MarkdownTree(const QString &markdown)
     : m_marker_prefix(QStringLiteral("<!--nodra-attributes-%1-")
                           .arg(QString::fromLatin1(QUuid::createUuid().toByteArray(QUuid::Id128))))
 {
+    m_parser.reset(cmark_parser_new(parser_options));
+    m_root.reset(parse(m_parser.get(), markdown));
+}
+
+cmark_node *MarkdownTree::parse(cmark_parser *parser, const QString &markdown)
+{
     ensure_extensions_registered();
     const QByteArray utf8 = markdown.toUtf8();
-    m_parser.reset(cmark_parser_new(parser_options));
+    cmark_node *document = nullptr;
     {
         const std::lock_guard<std::mutex> lock(MarkdownConverter::parser_mutex());
         for (const char *name : extension_names) {
             if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
-                cmark_parser_attach_syntax_extension(m_parser.get(), extension);
+                cmark_parser_attach_syntax_extension(parser, extension);
         }
-        cmark_parser_feed(m_parser.get(), utf8.constData(), std::size_t(utf8.size()));
-        m_root.reset(cmark_parser_finish(m_parser.get()));
+        cmark_parser_feed(parser, utf8.constData(), std::size_t(utf8.size()));
+        document = cmark_parser_finish(parser);
     }
-    if (!m_root)
+    if (!document)
         throw std::runtime_error("the Markdown converter produced no document");
+    return document;
+}
+
+std::vector<cmark_node *> MarkdownTree::parse_blocks(const QString &markdown)
+{
+    const std::unique_ptr<cmark_parser, ParserDeleter> parser(cmark_parser_new(parser_options));
+    std::unique_ptr<cmark_node, NodeDeleter> document(parse(parser.get(), markdown));
+    std::vector<cmark_node *> blocks;
+    while (cmark_node *block = cmark_node_first_child(document.get())) {
+        cmark_node_unlink(block);
+        blocks.push_back(block);
+    }
+    return blocks;
 }
 
 MarkdownTree::~MarkdownTree() = default;

@@ -44,6 +44,12 @@ public:
     // Keeps a node that a pass unlinked alive until the tree is destroyed.
     void retire(cmark_node *node);
 
+    // Parses Markdown the first parse took for something else (an indented
+    // block that continues a definition, say) as this tree's parse would.
+    // The blocks come unlinked, for the pass to place; their text lives in
+    // them, so they outlive the parse. Throws as the constructor does.
+    static std::vector<cmark_node *> parse_blocks(const QString &markdown);
+
     // The attributes a pass gave this element (headings, paragraphs,
     // emphasis, links, images and code spans), in the order given.
     HtmlAttributes attributes(cmark_node *node) const;
@@ -89,6 +95,7 @@ private:
         void operator()(cmark_parser *parser) const;
     };
 
+    static cmark_node *parse(cmark_parser *parser, const QString &markdown);
     QString fold_attribute_markers(const QString &html) const;
 
     std::unique_ptr<cmark_parser, ParserDeleter> m_parser;

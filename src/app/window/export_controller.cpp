@@ -47,11 +47,12 @@ CommandRunner::Dialog ExportController::busy_dialog(const QString &label)
 QString ExportController::proposed_pdf_name(const QString &note_id)
 {
     const QString name = without_extension(note_id.section(QLatin1Char('/'), -1)) + QStringLiteral(".pdf");
+    // By code point: a letter outside the Basic Multilingual Plane is two
+    // UTF-16 units, neither of them a letter alone.
     QString kept;
-    for (const QChar c : name) {
-        if (c.isLetterOrNumber() || c == QLatin1Char(' ') || c == QLatin1Char('.') || c == QLatin1Char('-')
-            || c == QLatin1Char('_'))
-            kept += c;
+    for (const char32_t c : name.toUcs4()) {
+        if (QChar::isLetterOrNumber(c) || c == U' ' || c == U'.' || c == U'-' || c == U'_')
+            kept += QString::fromUcs4(&c, 1);
     }
     return kept.trimmed();
 }
