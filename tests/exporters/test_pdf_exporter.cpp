@@ -10,6 +10,8 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -313,6 +315,21 @@ void TestPdfExporter::marksLinksTablesAndStylesPrintAsShown()
     QVERIFY2(text.startsWith(QStringLiteral("Marcas Ver el plan y Ideas; resaltado y subrayado.")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("[[")) && !text.contains(QLatin1String("==")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("color")) && !text.contains(QLatin1String("alert")), qPrintable(text));
+
+    // Struck and underlined text as the engine lays it out.
+    QTextDocument laid_out;
+    laid_out.setHtml(PDFExporter::build_html(QStringLiteral("T"), QStringLiteral("~~tachado~~ y <u>subrayado</u>")));
+    QStringList styled;
+    for (QTextBlock block = laid_out.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.fontStrikeOut())
+                styled << QStringLiteral("struck:") + it.fragment().text();
+            if (format.fontUnderline())
+                styled << QStringLiteral("underlined:") + it.fragment().text();
+        }
+    }
+    QCOMPARE(styled, QStringList({"struck:tachado", "underlined:subrayado"}));
 
     const QList<QImage> pages = page_images(pdf, dir);
     QCOMPARE(pages.size(), 1);

@@ -25,6 +25,9 @@ QString RichTextHtml::for_rich_text(const QString &html)
 {
     QString out = with_drawn_checkboxes(html);
     out.replace(QStringLiteral("\n</code></pre>"), QStringLiteral("</code></pre>"));
+    // Qt strikes out <s> but not <del>, which the converter writes.
+    out.replace(QStringLiteral("<del>"), QStringLiteral("<s>"));
+    out.replace(QStringLiteral("</del>"), QStringLiteral("</s>"));
     // Qt sizes a table by its content and reads no width from a style sheet.
     out.replace(QStringLiteral("<table>"), QStringLiteral("<table width=\"100%\">"));
     return out;

@@ -5,7 +5,8 @@
 // What the converter's HTML needs before Qt's rich-text engine (used by the
 // PDF and ODT exports) shows it as a reader expects: Qt draws no form
 // controls, keeps the newline that ends every code block as one more line,
-// and sizes tables by their content unless told their width.
+// strikes out no <del> and sizes tables by their content unless told their
+// width.
 namespace RichTextHtml {
 
 // Task-list boxes as ☑ / ☐, and no bullets besides them.
