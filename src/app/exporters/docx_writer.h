@@ -76,7 +76,7 @@ public:
     static constexpr int cell_margin_twips = 108;
 
     // Whole paragraphs of plain text. Heading levels outside 1..6 are
-    // brought into it.
+    // brought into it; List Bullet paragraphs added this way share one list.
     void add_heading(const QString &text, int level);
     void add_paragraph(const QString &text, ParagraphStyle style = ParagraphStyle::Normal);
     // Appends a paragraph holding the picture at its natural size (pixels at
