@@ -25,7 +25,8 @@ namespace {
 QStringList read_with_python_docx(const QString &docx)
 {
     // The text width of the page first, then one line per paragraph: style,
-    // text, the size of each picture in it (EMU), and whether it is centred.
+    // text (a line break written \n), the size of each picture in it (EMU),
+    // and whether it is centred.
     static const QString script = QStringLiteral(R"py(
 import sys
 import docx
@@ -34,7 +35,7 @@ d = docx.Document(sys.argv[1])
 s = d.sections[0]
 print('texto', s.page_width - s.left_margin - s.right_margin)
 for p in d.paragraphs:
-    parts = [p.style.name, p.text]
+    parts = [p.style.name, p.text.replace('\n', '\\n')]
     parts += [e.get('cx') + 'x' + e.get('cy') for e in p._p.xpath('.//wp:inline/wp:extent')]
     if p.alignment == WD_ALIGN_PARAGRAPH.CENTER:
         parts.append('centrado')
@@ -130,47 +131,53 @@ void TestDocumentExporter::docxFromMarkdown_data()
     QTest::addColumn<QStringList>("paragraphs"); // as read back
     QTest::addColumn<QStringList>("log"); // the start of each line printed
 
-    QTest::newRow("nominal: headings and bullets, every other line as written, no empty paragraph")
+    QTest::newRow("nominal: headings and lists from the Markdown, no empty paragraph")
         << "# Título\n\n#### Nota\n1. uno\n- dos\n\n* tres\n   \n" << true
-        << QStringList{"Heading 1|Título", "Normal|#### Nota", "Normal|1. uno", "List Bullet|dos",
+        << QStringList{"Heading 1|Título", "Heading 4|Nota", "List Number|uno", "List Bullet|dos",
                        "List Bullet|tres"}
         << QStringList{};
-    QTest::newRow("nominal: lines trimmed, Windows line ends, text after the marker kept as it is")
-        << "  ## Dos  \r\n\t### Tres\r\n-  sangría\r\n" << true
-        << QStringList{"Heading 2|Dos", "Heading 3|Tres", "List Bullet| sangría"} << QStringList{};
+    QTest::newRow("nominal: Windows line ends, the lines of a paragraph kept as line breaks")
+        << "  ## Dos  \r\n### Tres\r\n\r\nuno\r\ndos\r\n" << true
+        << QStringList{"Heading 2|Dos", "Heading 3|Tres", "Normal|uno\\ndos"} << QStringList{};
     QTest::newRow("robustness: markers without their space are plain text")
-        << "#Título\n-dos\n*tres*\n#   \n####" << true
-        << QStringList{"Normal|#Título", "Normal|-dos", "Normal|*tres*", "Normal|#", "Normal|####"}
-        << QStringList{};
-    QTest::newRow("robustness: XML-hostile text stays text, characters XML cannot hold dropped")
-        << "<b>&\"' \u0001fin\uFFFF" << true << QStringList{"Normal|<b>&\"' fin"} << QStringList{};
-    QTest::newRow("robustness: image link with text after it is plain text")
-        << "![a](foto.png) pie" << true << QStringList{"Normal|![a](foto.png) pie"} << QStringList{};
+        << "#Título\n\n-dos" << true << QStringList{"Normal|#Título", "Normal|-dos"} << QStringList{};
+    QTest::newRow("nominal: picture with text after it stays in the line, not centred")
+        << "![a](foto.png) pie" << true << QStringList{"Normal| pie|952500x476250"} << QStringList{};
     QTest::newRow("nominal: small picture at its natural size, centred")
         << "![x](foto.png)" << true << QStringList{"Normal||952500x476250|centrado"} << QStringList{};
     QTest::newRow("nominal: wide picture fitted to the text width, proportions kept")
         << "![ancha](images/ancha.png)" << true << QStringList{"Normal||5731510x2865755|centrado"}
         << QStringList{};
-    QTest::newRow("nominal: wiki picture, what follows the bar ignored")
-        << "![[foto.png|300]]" << true << QStringList{"Normal||952500x476250|centrado"} << QStringList{};
-    QTest::newRow("nominal: the first image link of the line taken")
-        << "![a](ancha.png) y ![b](foto.png)" << true << QStringList{"Normal||5731510x2865755|centrado"}
+    QTest::newRow("nominal: a wiki picture's width taken, never beyond its natural size, the height following")
+        << "![[foto.png|300]]\n\n![[ancha.png|400]]\n\n![[ancha.png| 400x10 ]]\n\n![[ancha.png|grande]]" << true
+        << QStringList{"Normal||952500x476250|centrado", "Normal||3810000x1905000|centrado",
+                       "Normal||3810000x1905000|centrado", "Normal||5731510x2865755|centrado"}
         << QStringList{};
+    QTest::newRow("nominal: every picture of a line, in order")
+        << "![a](ancha.png) y ![b](foto.png)" << true << QStringList{"Normal| y |5731510x2865755|952500x476250"}
+        << QStringList{};
+    QTest::newRow("nominal: a picture in a list fits the width left by the indentation")
+        << "- ![](ancha.png)" << true << QStringList{"List Bullet||5274310x2637155"} << QStringList{};
+    QTest::newRow("nominal: a percent-encoded name found as the file it names")
+        << "![x](A%C3%B1o%20&%20co.png)" << true << QStringList{"Normal||1905000x952500|centrado"}
+        << QStringList{};
+    QTest::newRow("robustness: a picture whose path has spaces is still a picture")
+        << "![x](Año & co.png)" << true << QStringList{"Normal||1905000x952500|centrado"} << QStringList{};
     QTest::newRow("robustness: missing pictures named as written")
-        << "![x](no-existe.png)\n![[falta.png|200]]\n![vacío]()" << true
+        << "![x](no-existe.png)\n\n![[falta.png|200]]\n\n![vacío]()" << true
         << QStringList{"Normal|[Imagen no encontrada: no-existe.png]", "Normal|[Imagen no encontrada: falta.png]",
                        "Normal|[Imagen no encontrada: ]"}
         << QStringList{};
     QTest::newRow("robustness: a folder named like a picture is not found")
         << "![x](carpeta.png)" << true << QStringList{"Normal|[Imagen no encontrada: carpeta.png]"}
         << QStringList{};
-    QTest::newRow("robustness: unreadable picture kept as its line, the export goes on")
-        << "![x](roto.png)\n![[roto.png|100]]\nFin" << true
+    QTest::newRow("robustness: unreadable picture kept as its Markdown, the export goes on")
+        << "![x](roto.png)\n\n![[roto.png|100]]\n\nFin" << true
         << QStringList{"Normal|![x](roto.png)", "Normal|![[roto.png|100]]", "Normal|Fin"}
         << QStringList{"Error inserting image in DOCX: No se pudo leer la imagen {vault}/roto.png: ",
                        "Error inserting wiki-image in DOCX: No se pudo leer la imagen {vault}/roto.png: "};
     QTest::newRow("nominal: without a vault a picture is taken by its own path")
-        << "![x]({vault}/images/foto.png)\n![y](foto.png)" << false
+        << "![x]({vault}/images/foto.png)\n\n![y](foto.png)" << false
         << QStringList{"Normal||952500x476250|centrado", "Normal|[Imagen no encontrada: foto.png]"}
         << QStringList{};
     QTest::newRow("robustness: empty note gives an empty document")

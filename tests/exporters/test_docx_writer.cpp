@@ -35,11 +35,11 @@ d = docx.Document(sys.argv[1])
 s = d.sections[0]
 print('página', s.page_width, s.page_height, 'márgenes', s.left_margin, s.right_margin, s.top_margin,
       s.bottom_margin, 'texto', s.page_width - s.left_margin - s.right_margin)
-for name in ('Normal', 'Heading 1', 'Heading 2', 'Heading 3'):
+for name in ('Normal', 'Heading 1', 'Heading 2', 'Heading 3', 'Heading 4', 'Heading 5', 'Heading 6'):
     style = d.styles[name]
     level = style.element.xpath('w:pPr/w:outlineLvl/@w:val')
-    print(name, 'negrita' if style.font.bold else '-', style.font.size.pt if style.font.size else '-',
-          'nivel', level[0] if level else '-')
+    print(name, 'negrita' if style.font.bold else '-', 'cursiva' if style.font.italic else '-',
+          style.font.size.pt if style.font.size else '-', 'nivel', level[0] if level else '-')
 numbering = d.part.numbering_part.element
 for p in d.paragraphs:
     if p.style.name != 'List Bullet':
@@ -136,19 +136,19 @@ void TestDocxWriter::textReadBack()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("texto.docx"));
     DocxWriter docx;
-    for (int level = 0; level <= 4; ++level)
+    for (int level = 0; level <= 7; ++level)
         docx.add_heading(text, level);
     docx.add_paragraph(text);
     docx.add_paragraph(text, DocxWriter::ParagraphStyle::ListBullet);
     docx.add_paragraph(QString());
     docx.save(path);
 
-    // Levels outside 1..3 come into it.
-    QCOMPARE(read_with_python_docx(paragraphs_script, path),
-             QStringList({QStringLiteral("Heading 1|") + read, QStringLiteral("Heading 1|") + read,
-                          QStringLiteral("Heading 2|") + read, QStringLiteral("Heading 3|") + read,
-                          QStringLiteral("Heading 3|") + read, QStringLiteral("Normal|") + read,
-                          QStringLiteral("List Bullet|") + read, QStringLiteral("Normal|")}));
+    // Levels outside 1..6 come into it.
+    QStringList expected;
+    for (const int level : {1, 1, 2, 3, 4, 5, 6, 6})
+        expected << QStringLiteral("Heading %1|").arg(level) + read;
+    expected << QStringLiteral("Normal|") + read << QStringLiteral("List Bullet|") + read << QStringLiteral("Normal|");
+    QCOMPARE(read_with_python_docx(paragraphs_script, path), expected);
 }
 
 void TestDocxWriter::pageStylesAndBullets()
@@ -168,10 +168,13 @@ void TestDocxWriter::pageStylesAndBullets()
     QCOMPARE(read_with_python_docx(layout_script, path),
              QStringList({
                  QStringLiteral("página 7560310 10692130 márgenes 914400 914400 914400 914400 texto 5731510"),
-                 QStringLiteral("Normal - - nivel -"),
-                 QStringLiteral("Heading 1 negrita 20.0 nivel 0"),
-                 QStringLiteral("Heading 2 negrita 16.0 nivel 1"),
-                 QStringLiteral("Heading 3 negrita 14.0 nivel 2"),
+                 QStringLiteral("Normal - - - nivel -"),
+                 QStringLiteral("Heading 1 negrita - 20.0 nivel 0"),
+                 QStringLiteral("Heading 2 negrita - 16.0 nivel 1"),
+                 QStringLiteral("Heading 3 negrita - 14.0 nivel 2"),
+                 QStringLiteral("Heading 4 negrita - 12.0 nivel 3"),
+                 QStringLiteral("Heading 5 negrita - 11.0 nivel 4"),
+                 QStringLiteral("Heading 6 negrita cursiva 11.0 nivel 5"),
                  QStringLiteral("viñeta uno bullet •"),
                  QStringLiteral("viñeta dos bullet •"),
              }));

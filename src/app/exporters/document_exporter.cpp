@@ -1,10 +1,12 @@
 #include "exporters/document_exporter.h"
 
 #include "base/log_line.h"
+#include "exporters/docx_markdown.h"
 #include "exporters/docx_writer.h"
 #include "exporters/export_error.h"
 #include "exporters/odt_headings.h"
 #include "exporters/rich_text_html.h"
+#include "markdown/markdown_tree.h"
 #include "storage/atomic_write.h"
 #include "storage/file_manager.h"
 
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
@@ -154,63 +155,12 @@ std::optional<QString> DocumentExporter::find_picture(const QString &reference) 
     return std::nullopt;
 }
 
-void DocumentExporter::add_picture_line(DocxWriter &docx, const QString &reference, const QString &line,
-                                        const QString &failure_prefix) const
-{
-    const std::optional<QString> path = find_picture(reference);
-    if (!path) {
-        docx.add_paragraph(QStringLiteral("[Imagen no encontrada: %1]").arg(reference));
-        return;
-    }
-    try {
-        const int picture = docx.add_picture(*path);
-        const qint64 available = docx.page_width() - docx.left_margin() - docx.right_margin();
-        DocxWriter::Size size = docx.picture_size(picture);
-        if (size.width > available) {
-            size.height = (size.height * available + size.width / 2) / size.width;
-            size.width = available;
-            docx.set_picture_size(picture, size);
-        }
-        docx.center_last_paragraph();
-    } catch (const std::exception &error) {
-        log_line(failure_prefix + error_text(error));
-        docx.add_paragraph(line);
-    }
-}
-
 bool DocumentExporter::export_docx(const QString &content_text, const QString &output_path) const
 {
-    static const QRegularExpression image_link(QStringLiteral("!\\[(.*?)\\]\\((.*?)\\)"));
     try {
         DocxWriter docx;
-        const QStringList lines = content_text.split(QLatin1Char('\n'));
-        for (const QString &raw_line : lines) {
-            const QString line = raw_line.trimmed();
-            if (line.isEmpty())
-                continue;
-            if (line.startsWith(QLatin1String("# "))) {
-                docx.add_heading(line.mid(2), 1);
-            } else if (line.startsWith(QLatin1String("## "))) {
-                docx.add_heading(line.mid(3), 2);
-            } else if (line.startsWith(QLatin1String("### "))) {
-                docx.add_heading(line.mid(4), 3);
-            } else if (line.startsWith(QLatin1String("![")) && line.contains(QLatin1String("]("))
-                       && line.endsWith(QLatin1Char(')'))) {
-                const QRegularExpressionMatch match = image_link.match(line);
-                if (match.hasMatch())
-                    add_picture_line(docx, match.captured(2), line, QStringLiteral("Error inserting image in DOCX: "));
-                else
-                    docx.add_paragraph(line);
-            } else if (line.startsWith(QLatin1String("![[")) && line.endsWith(QLatin1String("]]"))) {
-                const QString inner = line.mid(3, line.size() - 5);
-                add_picture_line(docx, inner.section(QLatin1Char('|'), 0, 0), line,
-                                 QStringLiteral("Error inserting wiki-image in DOCX: "));
-            } else if (line.startsWith(QLatin1String("- ")) || line.startsWith(QLatin1String("* "))) {
-                docx.add_paragraph(line.mid(2), DocxWriter::ParagraphStyle::ListBullet);
-            } else {
-                docx.add_paragraph(line);
-            }
-        }
+        const MarkdownTree tree(content_text);
+        DocxMarkdown::write(tree, docx, [this](const QString &reference) { return find_picture(reference); });
         docx.save(output_path);
         return true;
     } catch (const std::exception &error) {

@@ -5,16 +5,15 @@
 #include <memory>
 #include <optional>
 
-class DocxWriter;
 class FileManager;
 
 // Exports one note for word processors. ODT: the note's HTML
 // (MarkdownRenderer) as Qt's rich-text engine lays it out, pictures
-// embedded. DOCX: built from the Markdown itself, one paragraph per
-// non-blank line: "# " to "### " headings, "- " and "* " bullets, a line
-// that is a picture link ("![..](..)" or "![[..]]") a centred picture no
-// wider than the text; every other line is kept as plain text. A picture
-// that cannot be found or read is written as text and the export goes on.
+// embedded. DOCX: built from the note's parsed Markdown (MarkdownTree) as
+// DocxMarkdown writes it: Word's heading styles, formatted runs, web links,
+// numbered and bulleted lists, tables, quotes, code, and pictures inline no
+// wider than the text; note links as their text. A picture that cannot be
+// found or read is written as text and the export goes on.
 //
 // Pictures are looked up through the vault (FileManager::resolve_file_path)
 // when there is one. Failures print one line and return false; an existing
@@ -39,8 +38,6 @@ public:
 
 private:
     std::optional<QString> find_picture(const QString &reference) const;
-    void add_picture_line(DocxWriter &docx, const QString &reference, const QString &line,
-                          const QString &failure_prefix) const;
 
     std::shared_ptr<const FileManager> m_file_manager;
 };

@@ -1,201 +1,40 @@
 #include "exporters/docx_writer.h"
 
+#include "exporters/docx_parts.h"
 #include "exporters/export_error.h"
 #include "exporters/zip_writer.h"
 #include "storage/system_error_text.h"
 #include "storage/whole_file.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QList>
+#include <QStringList>
 
 #include <algorithm>
 #include <string>
 
+using DocxParts::relationship_type;
+using DocxParts::xml_declaration;
+using DocxParts::xml_escaped;
+
 namespace {
 
-const QString xml_declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-const QString relationship_type
-    = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
-
-// Escaped for text and for attributes alike; what XML 1.0 cannot hold at all
-// is dropped, since one such character makes Word refuse the whole file.
-// Tab and line breaks are written as references: an attribute would
-// otherwise turn them into spaces.
-QString xml_escaped(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                out += text[i];
-                out += text[++i];
-            }
-            continue;
-        }
-        if (QChar::isLowSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
-            continue;
-        switch (c) {
-        case u'&':
-            out += QLatin1String("&amp;");
-            break;
-        case u'<':
-            out += QLatin1String("&lt;");
-            break;
-        case u'>':
-            out += QLatin1String("&gt;");
-            break;
-        case u'"':
-            out += QLatin1String("&quot;");
-            break;
-        case u'\'':
-            out += QLatin1String("&apos;");
-            break;
-        case u'\t':
-            out += QLatin1String("&#9;");
-            break;
-        case u'\n':
-            out += QLatin1String("&#10;");
-            break;
-        case u'\r':
-            out += QLatin1String("&#13;");
-            break;
-        default:
-            if (c >= 0x20)
-                out += QChar(c);
-        }
-    }
-    return out;
-}
-
-// Word shows a tab or a line break only as an element of its own; inside
-// w:t it would be a plain space.
-QString text_run(const QString &text)
-{
-    QString run;
-    QString pending;
-    const auto flush = [&] {
-        if (!pending.isEmpty())
-            run += QStringLiteral("<w:t xml:space=\"preserve\">") + xml_escaped(pending) + QStringLiteral("</w:t>");
-        pending.clear();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\t') {
-            flush();
-            run += QLatin1String("<w:tab/>");
-        } else if (c == u'\n' || c == u'\r') {
-            flush();
-            run += QLatin1String("<w:br/>");
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-        } else {
-            pending += c;
-        }
-    }
-    flush();
-    return run.isEmpty() ? run : QStringLiteral("<w:r>") + run + QStringLiteral("</w:r>");
-}
-
-QString content_type_of(const QString &extension)
-{
-    return QStringLiteral("image/") + extension;
-}
-
-QByteArray root_relationships_xml()
-{
-    return (xml_declaration
-            + QStringLiteral(
-                  "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                  "<Relationship Id=\"rId1\" Type=\"%1officeDocument\" Target=\"word/document.xml\"/>"
-                  "<Relationship Id=\"rId2\" "
-                  "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
-                  "Target=\"docProps/core.xml\"/>"
-                  "</Relationships>")
-                  .arg(relationship_type))
-        .toUtf8();
-}
-
-QByteArray core_properties_xml()
-{
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    return (xml_declaration
-            + QStringLiteral(
-                  "<cp:coreProperties "
-                  "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-                  "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-                  "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-                  "<dcterms:created xsi:type=\"dcterms:W3CDTF\">%1</dcterms:created>"
-                  "<dcterms:modified xsi:type=\"dcterms:W3CDTF\">%1</dcterms:modified>"
-                  "</cp:coreProperties>")
-                  .arg(now))
-        .toUtf8();
-}
-
-QString heading_style(int level, int half_points, int space_before)
-{
-    return QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"Heading%1\">"
-                          "<w:name w:val=\"heading %1\"/><w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/>"
-                          "<w:uiPriority w:val=\"9\"/><w:qFormat/>"
-                          "<w:pPr><w:keepNext/><w:keepLines/><w:spacing w:before=\"%3\" w:after=\"120\"/>"
-                          "<w:outlineLvl w:val=\"%4\"/></w:pPr>"
-                          "<w:rPr><w:b/><w:bCs/><w:sz w:val=\"%2\"/><w:szCs w:val=\"%2\"/></w:rPr>"
-                          "</w:style>")
-        .arg(level)
-        .arg(half_points)
-        .arg(space_before)
-        .arg(level - 1);
-}
-
-// Word's built-in names ("heading 1", "List Bullet") make Word treat the
-// styles as its own: translated in its menus, headings in the navigation
-// pane. Spanish is the proofing language, as for the rest of the program.
-QByteArray styles_xml()
-{
-    return (xml_declaration
-            + QStringLiteral(
-                "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                "<w:docDefaults><w:rPrDefault><w:rPr>"
-                "<w:rFonts w:ascii=\"Calibri\" w:hAnsi=\"Calibri\" w:eastAsia=\"Calibri\" w:cs=\"Calibri\"/>"
-                "<w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:lang w:val=\"es-ES\"/>"
-                "</w:rPr></w:rPrDefault>"
-                "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/></w:pPr>"
-                "</w:pPrDefault></w:docDefaults>"
-                "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
-                "<w:qFormat/></w:style>")
-            + heading_style(1, 40, 480) + heading_style(2, 32, 360) + heading_style(3, 28, 240)
-            + QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"ListBullet\"><w:name w:val=\"List Bullet\"/>"
-                             "<w:basedOn w:val=\"Normal\"/><w:uiPriority w:val=\"99\"/><w:unhideWhenUsed/><w:qFormat/>"
-                             "<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr>"
-                             "<w:ind w:left=\"720\" w:hanging=\"360\"/><w:contextualSpacing/></w:pPr>"
-                             "</w:style>"
-                             "</w:styles>"))
-        .toUtf8();
-}
-
-QByteArray numbering_xml()
-{
-    return (xml_declaration
-            + QStringLiteral("<w:numbering xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                             "<w:abstractNum w:abstractNumId=\"0\"><w:multiLevelType w:val=\"singleLevel\"/>"
-                             "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/>"
-                             "<w:pStyle w:val=\"ListBullet\"/><w:lvlText w:val=\"\u2022\"/><w:lvlJc w:val=\"left\"/>"
-                             "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>"
-                             "</w:abstractNum>"
-                             "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
-                             "</w:numbering>"))
-        .toUtf8();
-}
+// The numbering every List Bullet paragraph added whole shares.
+constexpr int shared_bullets = 1;
+constexpr int max_list_level = 8;
 
 QString picture_relationship(int picture)
 {
     return QStringLiteral("rIdImage%1").arg(picture + 1);
+}
+
+QString link_relationship(int link)
+{
+    return QStringLiteral("rIdLink%1").arg(link + 1);
 }
 
 QString media_name(int picture, const QString &extension)
@@ -203,20 +42,160 @@ QString media_name(int picture, const QString &extension)
     return QStringLiteral("image%1.%2").arg(picture + 1).arg(extension);
 }
 
+QString style_id(DocxWriter::ParagraphStyle style)
+{
+    switch (style) {
+    case DocxWriter::ParagraphStyle::ListBullet:
+        return QStringLiteral("ListBullet");
+    case DocxWriter::ParagraphStyle::ListNumber:
+        return QStringLiteral("ListNumber");
+    case DocxWriter::ParagraphStyle::Quote:
+        return QStringLiteral("Quote");
+    case DocxWriter::ParagraphStyle::Code:
+        return QStringLiteral("HTMLPreformatted");
+    case DocxWriter::ParagraphStyle::Normal:
+    case DocxWriter::ParagraphStyle::Rule:
+        break;
+    }
+    return QString();
+}
+
+QString justification(DocxWriter::Alignment alignment)
+{
+    switch (alignment) {
+    case DocxWriter::Alignment::Centre:
+        return QStringLiteral("<w:jc w:val=\"center\"/>");
+    case DocxWriter::Alignment::End:
+        return QStringLiteral("<w:jc w:val=\"right\"/>");
+    case DocxWriter::Alignment::Start:
+        break;
+    }
+    return QString();
+}
+
+const QString cell_border = QStringLiteral("w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"808080\"");
+
 } // namespace
 
 void DocxWriter::add_heading(const QString &text, int level)
 {
-    static constexpr Kind levels[] = {Kind::Heading1, Kind::Heading2, Kind::Heading3};
-    m_paragraphs.push_back({levels[std::clamp(level, 1, 3) - 1], text});
+    begin_heading(level);
+    add_text(text);
 }
 
 void DocxWriter::add_paragraph(const QString &text, ParagraphStyle style)
 {
-    m_paragraphs.push_back({style == ParagraphStyle::ListBullet ? Kind::ListBullet : Kind::Normal, text});
+    Placement placement;
+    if (style == ParagraphStyle::ListBullet)
+        placement = {0, 1, shared_bullets, false, Alignment::Start};
+    begin_paragraph(style, placement);
+    add_text(text);
 }
 
 int DocxWriter::add_picture(const QString &path)
+{
+    const int picture = store_picture(path);
+    begin_paragraph(ParagraphStyle::Normal);
+    open_paragraph().runs.push_back({QString(), {}, QString(), picture, false});
+    return picture;
+}
+
+std::vector<DocxWriter::Paragraph> *DocxWriter::paragraph_target()
+{
+    if (!m_table_open)
+        return nullptr;
+    Table &table = std::get<Table>(m_blocks.back());
+    if (table.rows.empty())
+        table.rows.emplace_back();
+    if (table.rows.back().empty())
+        table.rows.back().emplace_back();
+    return &table.rows.back().back();
+}
+
+DocxWriter::Paragraph *DocxWriter::last_paragraph()
+{
+    if (std::vector<Paragraph> *cell = paragraph_target())
+        return cell->empty() ? nullptr : &cell->back();
+    if (m_blocks.empty())
+        return nullptr;
+    return std::get_if<Paragraph>(&m_blocks.back());
+}
+
+DocxWriter::Paragraph &DocxWriter::open_paragraph()
+{
+    if (!last_paragraph())
+        begin_paragraph(ParagraphStyle::Normal);
+    return *last_paragraph();
+}
+
+void DocxWriter::begin_heading(int level)
+{
+    begin_paragraph(ParagraphStyle::Normal);
+    last_paragraph()->heading_level = std::clamp(level, 1, 6);
+}
+
+void DocxWriter::begin_paragraph(ParagraphStyle style, const Placement &placement)
+{
+    Paragraph paragraph{style, 0, placement, {}};
+    if (std::vector<Paragraph> *cell = paragraph_target())
+        cell->push_back(std::move(paragraph));
+    else
+        m_blocks.emplace_back(std::move(paragraph));
+}
+
+void DocxWriter::add_text(const QString &text, const Format &format, const QString &link)
+{
+    Paragraph &paragraph = open_paragraph();
+    if (!text.isEmpty())
+        paragraph.runs.push_back({text, format, link, -1, false});
+}
+
+void DocxWriter::add_line_break()
+{
+    open_paragraph().runs.push_back({QString(), {}, QString(), -1, true});
+}
+
+int DocxWriter::add_inline_picture(const QString &path, const QString &link)
+{
+    const int picture = store_picture(path);
+    open_paragraph().runs.push_back({QString(), {}, link, picture, false});
+    return picture;
+}
+
+int DocxWriter::add_list(ListKind kind, int start)
+{
+    m_lists.push_back({kind, start});
+    return int(m_lists.size()) + shared_bullets;
+}
+
+void DocxWriter::begin_table(const std::vector<Alignment> &columns)
+{
+    m_blocks.emplace_back(Table{columns, {}});
+    m_table_open = true;
+}
+
+void DocxWriter::begin_row()
+{
+    if (m_table_open)
+        std::get<Table>(m_blocks.back()).rows.emplace_back();
+}
+
+void DocxWriter::begin_cell()
+{
+    if (!m_table_open)
+        return;
+    Table &table = std::get<Table>(m_blocks.back());
+    if (table.rows.empty())
+        table.rows.emplace_back();
+    table.rows.back().emplace_back();
+}
+
+void DocxWriter::end_table()
+{
+    m_table_open = false;
+}
+
+int DocxWriter::store_picture(const QString &path)
 {
     std::string raw;
     int error = 0;
@@ -256,27 +235,7 @@ int DocxWriter::add_picture(const QString &path)
     }
 
     m_pictures.push_back(std::move(picture));
-    const int index = int(m_pictures.size()) - 1;
-    m_paragraphs.push_back({Kind::Picture, QString(), index});
-    return index;
-}
-
-QString DocxWriter::style_id(Kind kind)
-{
-    switch (kind) {
-    case Kind::Heading1:
-        return QStringLiteral("Heading1");
-    case Kind::Heading2:
-        return QStringLiteral("Heading2");
-    case Kind::Heading3:
-        return QStringLiteral("Heading3");
-    case Kind::ListBullet:
-        return QStringLiteral("ListBullet");
-    case Kind::Normal:
-    case Kind::Picture:
-        break;
-    }
-    return QString();
+    return int(m_pictures.size()) - 1;
 }
 
 const DocxWriter::Picture &DocxWriter::picture_at(int picture) const
@@ -299,52 +258,207 @@ void DocxWriter::set_picture_size(int picture, Size size)
 
 void DocxWriter::center_last_paragraph()
 {
-    if (!m_paragraphs.empty())
-        m_paragraphs.back().centred = true;
+    if (Paragraph *paragraph = last_paragraph())
+        paragraph->placement.alignment = Alignment::Centre;
 }
 
-QByteArray DocxWriter::document_xml() const
+DocxWriter::Links DocxWriter::links() const
+{
+    Links found;
+    const auto gather = [&](const Paragraph &paragraph) {
+        for (const Run &run : paragraph.runs) {
+            if (!run.link.isEmpty() && !found.index.contains(run.link)) {
+                found.index.insert(run.link, int(found.targets.size()));
+                found.targets.push_back(run.link);
+            }
+        }
+    };
+    for (const Block &block : m_blocks) {
+        if (const auto *paragraph = std::get_if<Paragraph>(&block)) {
+            gather(*paragraph);
+            continue;
+        }
+        for (const std::vector<Cell> &row : std::get<Table>(block).rows) {
+            for (const Cell &cell : row) {
+                for (const Paragraph &paragraph : cell)
+                    gather(paragraph);
+            }
+        }
+    }
+    return found;
+}
+
+// Element order inside w:rPr is fixed by Word's schema, and Word refuses a
+// document that breaks it.
+QString DocxWriter::run_xml(const Run &run) const
+{
+    QString properties;
+    if (!run.link.isEmpty())
+        properties += QLatin1String("<w:rStyle w:val=\"Hyperlink\"/>");
+    if (run.format.monospace)
+        properties += QStringLiteral("<w:rFonts w:ascii=\"%1\" w:hAnsi=\"%1\" w:eastAsia=\"%1\" w:cs=\"%1\"/>")
+                          .arg(DocxParts::monospace_font);
+    if (run.format.bold)
+        properties += QLatin1String("<w:b/><w:bCs/>");
+    if (run.format.italic)
+        properties += QLatin1String("<w:i/><w:iCs/>");
+    if (run.format.strike)
+        properties += QLatin1String("<w:strike/>");
+    if (run.format.highlight)
+        properties += QLatin1String("<w:highlight w:val=\"yellow\"/>");
+    if (run.format.underline)
+        properties += QLatin1String("<w:u w:val=\"single\"/>");
+    if (run.format.superscript)
+        properties += QLatin1String("<w:vertAlign w:val=\"superscript\"/>");
+
+    QString content;
+    if (run.line_break) {
+        content = QStringLiteral("<w:br/>");
+    } else if (run.picture >= 0) {
+        const Picture &picture = m_pictures[std::size_t(run.picture)];
+        const int id = run.picture + 1;
+        content = QStringLiteral(
+                      "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+                      "<wp:extent cx=\"%1\" cy=\"%2\"/><wp:docPr id=\"%3\" name=\"Imagen %3\" descr=\"%4\"/>"
+                      "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
+                      "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+                      "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"%3\" name=\"%5\"/><pic:cNvPicPr/></pic:nvPicPr>"
+                      "<pic:blipFill><a:blip r:embed=\"%6\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
+                      "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%1\" cy=\"%2\"/></a:xfrm>"
+                      "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
+                      "</a:graphicData></a:graphic></wp:inline></w:drawing>")
+                      .arg(picture.size.width)
+                      .arg(picture.size.height)
+                      .arg(id)
+                      .arg(xml_escaped(picture.file_name), media_name(run.picture, picture.extension),
+                           picture_relationship(run.picture));
+    } else {
+        content = DocxParts::run_content(run.text);
+    }
+    if (content.isEmpty())
+        return QString();
+    if (!properties.isEmpty())
+        properties = QLatin1String("<w:rPr>") + properties + QLatin1String("</w:rPr>");
+    return QLatin1String("<w:r>") + properties + content + QLatin1String("</w:r>");
+}
+
+// Element order inside w:pPr is fixed by Word's schema as well.
+QString DocxWriter::paragraph_xml(const Paragraph &paragraph, const Links &links) const
+{
+    const Placement &placement = paragraph.placement;
+    QString properties;
+    const QString style = paragraph.heading_level > 0 ? QStringLiteral("Heading%1").arg(paragraph.heading_level)
+                                                      : style_id(paragraph.style);
+    if (!style.isEmpty())
+        properties += QStringLiteral("<w:pStyle w:val=\"%1\"/>").arg(style);
+    if (placement.list > 0)
+        properties += QStringLiteral("<w:numPr><w:ilvl w:val=\"%1\"/><w:numId w:val=\"%2\"/></w:numPr>")
+                          .arg(std::clamp(placement.list_depth - 1, 0, max_list_level))
+                          .arg(placement.list);
+    if (paragraph.style == ParagraphStyle::Rule)
+        properties += QLatin1String("<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"1\" "
+                                    "w:color=\"auto\"/></w:pBdr>");
+    const int steps = placement.quote_depth + placement.list_depth;
+    if (steps > 0) {
+        const bool hanging = placement.list > 0 || placement.hang_first_line;
+        properties += QStringLiteral("<w:ind w:left=\"%1\"%2/>")
+                          .arg(steps * indent_step_twips)
+                          .arg(hanging ? QStringLiteral(" w:hanging=\"360\"") : QString());
+    }
+    properties += justification(placement.alignment);
+
+    QString out = QStringLiteral("<w:p>");
+    if (!properties.isEmpty())
+        out += QLatin1String("<w:pPr>") + properties + QLatin1String("</w:pPr>");
+    // Neighbouring runs that open the same address share one w:hyperlink.
+    QString open_link;
+    for (const Run &run : paragraph.runs) {
+        if (run.link != open_link) {
+            if (!open_link.isEmpty())
+                out += QLatin1String("</w:hyperlink>");
+            if (!run.link.isEmpty())
+                out += QStringLiteral("<w:hyperlink r:id=\"%1\" w:history=\"1\">")
+                           .arg(link_relationship(links.index.value(run.link)));
+            open_link = run.link;
+        }
+        out += run_xml(run);
+    }
+    if (!open_link.isEmpty())
+        out += QLatin1String("</w:hyperlink>");
+    return out + QLatin1String("</w:p>");
+}
+
+// A fixed layout over the whole text width, the columns sharing it equally:
+// Word's automatic layout would size them by their text and leave cells of
+// long text narrow.
+QString DocxWriter::table_xml(const Table &table, const Links &links) const
+{
+    std::size_t columns = std::max<std::size_t>(table.columns.size(), 1);
+    for (const std::vector<Cell> &row : table.rows)
+        columns = std::max(columns, row.size());
+    const qint64 column_width = text_width_twips / qint64(columns);
+
+    QString out = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"5000\" w:type=\"pct\"/><w:tblBorders>");
+    for (const char *side : {"top", "left", "bottom", "right", "insideH", "insideV"})
+        out += QStringLiteral("<w:%1 %2/>").arg(QLatin1String(side), cell_border);
+    out += QStringLiteral("</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>"
+                          "<w:left w:w=\"%1\" w:type=\"dxa\"/><w:right w:w=\"%1\" w:type=\"dxa\"/></w:tblCellMar>"
+                          "<w:tblLook w:val=\"04A0\" w:firstRow=\"1\" w:lastRow=\"0\" w:firstColumn=\"0\" "
+                          "w:lastColumn=\"0\" w:noHBand=\"0\" w:noVBand=\"1\"/></w:tblPr><w:tblGrid>")
+               .arg(cell_margin_twips);
+    for (std::size_t i = 0; i < columns; ++i)
+        out += QStringLiteral("<w:gridCol w:w=\"%1\"/>").arg(column_width);
+    out += QLatin1String("</w:tblGrid>");
+
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const bool header = r == 0;
+        out += header ? QStringLiteral("<w:tr><w:trPr><w:tblHeader/></w:trPr>") : QStringLiteral("<w:tr>");
+        for (std::size_t c = 0; c < columns; ++c) {
+            out += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/>%2</w:tcPr>")
+                       .arg(column_width)
+                       .arg(header ? QStringLiteral("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"F2F2F2\"/>")
+                                   : QString());
+            const Cell empty;
+            const Cell &cell = c < table.rows[r].size() ? table.rows[r][c] : empty;
+            const Alignment alignment = c < table.columns.size() ? table.columns[c] : Alignment::Start;
+            // Word refuses a cell without a paragraph.
+            if (cell.empty())
+                out += QStringLiteral("<w:p><w:pPr>%1</w:pPr></w:p>").arg(justification(alignment));
+            for (Paragraph paragraph : cell) {
+                if (paragraph.placement.alignment == Alignment::Start)
+                    paragraph.placement.alignment = alignment;
+                out += paragraph_xml(paragraph, links);
+            }
+            out += QLatin1String("</w:tc>");
+        }
+        out += QLatin1String("</w:tr>");
+    }
+    return out + QLatin1String("</w:tbl>");
+}
+
+QByteArray DocxWriter::document_xml(const Links &links) const
 {
     QString body;
-    for (const Paragraph &paragraph : m_paragraphs) {
-        const QString style = style_id(paragraph.kind);
-        QString properties;
-        if (!style.isEmpty())
-            properties += QStringLiteral("<w:pStyle w:val=\"%1\"/>").arg(style);
-        if (paragraph.centred)
-            properties += QLatin1String("<w:jc w:val=\"center\"/>");
-        body += QLatin1String("<w:p>");
-        if (!properties.isEmpty())
-            body += QStringLiteral("<w:pPr>") + properties + QStringLiteral("</w:pPr>");
-        if (paragraph.kind != Kind::Picture) {
-            body += text_run(paragraph.text);
+    bool after_table = false;
+    for (const Block &block : m_blocks) {
+        if (const auto *paragraph = std::get_if<Paragraph>(&block)) {
+            body += paragraph_xml(*paragraph, links);
+            after_table = false;
         } else {
-            const Picture &picture = m_pictures[std::size_t(paragraph.picture)];
-            const int id = paragraph.picture + 1;
-            body += QStringLiteral(
-                        "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
-                        "<wp:extent cx=\"%1\" cy=\"%2\"/><wp:docPr id=\"%3\" name=\"Imagen %3\" descr=\"%4\"/>"
-                        "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
-                        "<a:graphic><a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
-                        "<pic:pic><pic:nvPicPr><pic:cNvPr id=\"%3\" name=\"%5\"/><pic:cNvPicPr/></pic:nvPicPr>"
-                        "<pic:blipFill><a:blip r:embed=\"%6\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill>"
-                        "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%1\" cy=\"%2\"/></a:xfrm>"
-                        "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic>"
-                        "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r>")
-                        .arg(picture.size.width)
-                        .arg(picture.size.height)
-                        .arg(id)
-                        .arg(xml_escaped(picture.file_name), media_name(paragraph.picture, picture.extension),
-                             picture_relationship(paragraph.picture));
+            // Word joins two tables with nothing between them into one.
+            if (after_table)
+                body += QLatin1String("<w:p/>");
+            body += table_xml(std::get<Table>(block), links);
+            after_table = true;
         }
-        body += QLatin1String("</w:p>");
     }
     return (xml_declaration
-            + QStringLiteral("<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+            + QStringLiteral("<w:document xmlns:w=\"%1\" "
                              "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
                              "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
                              "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                              "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>")
+                  .arg(DocxParts::wordprocessing_namespace)
             + body
             + QStringLiteral("<w:sectPr><w:pgSz w:w=\"%1\" w:h=\"%2\"/>"
                              "<w:pgMar w:top=\"%3\" w:right=\"%3\" w:bottom=\"%3\" w:left=\"%3\" w:header=\"708\" "
@@ -356,7 +470,7 @@ QByteArray DocxWriter::document_xml() const
         .toUtf8();
 }
 
-QByteArray DocxWriter::document_relationships_xml() const
+QByteArray DocxWriter::document_relationships_xml(const Links &links) const
 {
     QString out = xml_declaration
         + QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -366,6 +480,9 @@ QByteArray DocxWriter::document_relationships_xml() const
     for (std::size_t i = 0; i < m_pictures.size(); ++i)
         out += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2image\" Target=\"media/%3\"/>")
                    .arg(picture_relationship(int(i)), relationship_type, media_name(int(i), m_pictures[i].extension));
+    for (std::size_t i = 0; i < links.targets.size(); ++i)
+        out += QStringLiteral("<Relationship Id=\"%1\" Type=\"%2hyperlink\" Target=\"%3\" TargetMode=\"External\"/>")
+                   .arg(link_relationship(int(i)), relationship_type, xml_escaped(links.targets[i]));
     out += QLatin1String("</Relationships>");
     return out.toUtf8();
 }
@@ -384,8 +501,7 @@ QByteArray DocxWriter::content_types_xml() const
             extensions << picture.extension;
     }
     for (const QString &extension : std::as_const(extensions))
-        out += QStringLiteral("<Default Extension=\"%1\" ContentType=\"%2\"/>")
-                   .arg(extension, content_type_of(extension));
+        out += QStringLiteral("<Default Extension=\"%1\" ContentType=\"image/%1\"/>").arg(extension);
     const QString wordprocessing = QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.");
     out += QStringLiteral("<Override PartName=\"/word/document.xml\" ContentType=\"%1document.main+xml\"/>"
                           "<Override PartName=\"/word/styles.xml\" ContentType=\"%1styles+xml\"/>"
@@ -397,17 +513,43 @@ QByteArray DocxWriter::content_types_xml() const
     return out.toUtf8();
 }
 
+// Word carries on the count of a list definition across every numbering
+// that uses it unless told where each one starts: every list restarts.
+QByteArray DocxWriter::numbering_xml() const
+{
+    QString out = xml_declaration
+        + QStringLiteral("<w:numbering xmlns:w=\"%1\">").arg(DocxParts::wordprocessing_namespace)
+        + DocxParts::abstract_numbering()
+        + QStringLiteral("<w:num w:numId=\"%1\"><w:abstractNumId w:val=\"%2\"/></w:num>")
+              .arg(shared_bullets)
+              .arg(DocxParts::bullet_numbering);
+    for (std::size_t i = 0; i < m_lists.size(); ++i) {
+        const List &list = m_lists[i];
+        out += QStringLiteral("<w:num w:numId=\"%1\"><w:abstractNumId w:val=\"%2\"/>")
+                   .arg(int(i) + 1 + shared_bullets)
+                   .arg(list.kind == ListKind::Decimal ? DocxParts::decimal_numbering : DocxParts::bullet_numbering);
+        for (int level = 0; level <= max_list_level; ++level)
+            out += QStringLiteral("<w:lvlOverride w:ilvl=\"%1\"><w:startOverride w:val=\"%2\"/></w:lvlOverride>")
+                       .arg(level)
+                       .arg(list.start);
+        out += QLatin1String("</w:num>");
+    }
+    out += QLatin1String("</w:numbering>");
+    return out.toUtf8();
+}
+
 void DocxWriter::save(const QString &path) const
 {
+    const Links found = links();
     // Word does not mind the order of the parts, but other readers look for
     // the content types first.
     QList<ZipEntry> entries{
         {QStringLiteral("[Content_Types].xml"), QString(), content_types_xml()},
-        {QStringLiteral("_rels/.rels"), QString(), root_relationships_xml()},
-        {QStringLiteral("docProps/core.xml"), QString(), core_properties_xml()},
-        {QStringLiteral("word/document.xml"), QString(), document_xml()},
-        {QStringLiteral("word/_rels/document.xml.rels"), QString(), document_relationships_xml()},
-        {QStringLiteral("word/styles.xml"), QString(), styles_xml()},
+        {QStringLiteral("_rels/.rels"), QString(), DocxParts::root_relationships_xml()},
+        {QStringLiteral("docProps/core.xml"), QString(), DocxParts::core_properties_xml()},
+        {QStringLiteral("word/document.xml"), QString(), document_xml(found)},
+        {QStringLiteral("word/_rels/document.xml.rels"), QString(), document_relationships_xml(found)},
+        {QStringLiteral("word/styles.xml"), QString(), DocxParts::styles_xml()},
         {QStringLiteral("word/numbering.xml"), QString(), numbering_xml()},
     };
     for (std::size_t i = 0; i < m_pictures.size(); ++i)
