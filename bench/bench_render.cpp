@@ -1,0 +1,120 @@
+// Times rendering a 1 MB note to the HTML the exports lay out, next to
+// cmark-gfm's own command line converting the same file in the same run, and
+// where our time goes: parsing, each pass, writing the HTML, and the
+// renderer's own preparation (the rest).
+//
+// Rows: the budgeted one renders a note whose code blocks were coloured
+// before (an export run again, a ZIP sharing snippets); the others show the
+// same render with the block cache emptied first, and the very first render
+// of the process, which also builds the lexers and learns every code line.
+//
+// Usage: bench_render   (run from the build folder, needs the cmark-gfm
+//                        command)
+
+#include "markdown/abbreviations.h"
+#include "markdown/attribute_lists.h"
+#include "markdown/code_colouring.h"
+#include "markdown/coloured_code_cache.h"
+#include "markdown/definition_lists.h"
+#include "markdown/heading_anchors.h"
+#include "markdown/markdown_renderer.h"
+#include "markdown/markdown_tree.h"
+
+#include "bench_note_writer.h"
+#include "bench_timing.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr double render_budget_ratio = 2.0;
+constexpr int rounds = 7;
+
+const char *verdict(bool ok)
+{
+    return ok ? "OK" : "OVER BUDGET";
+}
+
+double cmark_cli_ms(const QString &path)
+{
+    return time_ms([&] {
+        QProcess cli;
+        cli.setStandardInputFile(path);
+        cli.setStandardOutputFile(QProcess::nullDevice());
+        // The same extensions and options as MarkdownTree's parser.
+        cli.start(QStringLiteral("cmark-gfm"),
+                  {QStringLiteral("--hardbreaks"), QStringLiteral("--unsafe"), QStringLiteral("-e"),
+                   QStringLiteral("table"), QStringLiteral("-e"), QStringLiteral("strikethrough"), QStringLiteral("-e"),
+                   QStringLiteral("autolink"), QStringLiteral("-e"), QStringLiteral("tagfilter"), QStringLiteral("-e"),
+                   QStringLiteral("tasklist")});
+        cli.waitForFinished(-1);
+    });
+}
+
+// Median milliseconds of each step of the renderer's conversion, run on
+// fresh trees.
+void print_steps(const QString &note)
+{
+    using Pass = std::function<void(MarkdownTree &)>;
+    const std::vector<std::pair<const char *, Pass>> passes{
+        {"attribute lists", &AttributeLists::apply},   {"abbreviations", &Abbreviations::apply},
+        {"definition lists", &DefinitionLists::apply}, {"heading anchors", &HeadingAnchors::apply},
+        {"code colouring", &CodeColouring::apply},
+    };
+    std::vector<double> parse;
+    std::vector<std::vector<double>> pass_ms(passes.size());
+    std::vector<double> render;
+    for (int round = 0; round < rounds; ++round) {
+        std::unique_ptr<MarkdownTree> tree;
+        parse.push_back(time_ms([&] { tree = std::make_unique<MarkdownTree>(note); }));
+        for (std::size_t i = 0; i < passes.size(); ++i)
+            pass_ms[i].push_back(time_ms([&] { passes[i].second(*tree); }));
+        render.push_back(time_ms([&] { tree->render_html(); }));
+    }
+    std::printf("  parse (cmark-gfm in process): %.1f ms\n", median(parse));
+    for (std::size_t i = 0; i < passes.size(); ++i)
+        std::printf("  %s: %.1f ms\n", passes[i].first, median(pass_ms[i]));
+    std::printf("  write HTML (cmark-gfm renderer, attribute markers): %.1f ms\n", median(render));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir work;
+    const QString note = NoteWriter(20241217).write(1024 * 1024);
+    const QString path = work.filePath(QStringLiteral("nota.md"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(note.toUtf8()) < 0)
+        return 2;
+    file.close();
+
+    const double first_ms = time_ms([&] { MarkdownRenderer::process_markdown_content(note); });
+
+    std::vector<double> ours;
+    std::vector<double> uncached;
+    std::vector<double> reference;
+    for (int round = 0; round < rounds; ++round) {
+        ours.push_back(time_ms([&] { MarkdownRenderer::process_markdown_content(note); }));
+        reference.push_back(cmark_cli_ms(path));
+        ColouredCodeCache::shared().clear();
+        uncached.push_back(time_ms([&] { MarkdownRenderer::process_markdown_content(note); }));
+    }
+    const double cli = median(reference);
+    const double ratio = median(ours) / cli;
+    std::printf("render 1 MB note to HTML: %.1f ms, cmark-gfm's command line %.1f ms: %.2fx  <= %.1fx %s\n",
+                median(ours), cli, ratio, render_budget_ratio, verdict(ratio <= render_budget_ratio));
+    std::printf("render 1 MB note to HTML, block cache emptied first: %.1f ms, %.2fx\n", median(uncached),
+                median(uncached) / cli);
+    std::printf("render 1 MB note to HTML, first in the process: %.1f ms, %.2fx\n", first_ms, first_ms / cli);
+    std::printf("steps of the render (block cache warm):\n");
+    print_steps(note);
+    return 0;
+}
