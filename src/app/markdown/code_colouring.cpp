@@ -161,6 +161,35 @@ struct Block
     QString html;
 };
 
+bool is_block(cmark_node *node)
+{
+    return (cmark_node_get_type(node) & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_BLOCK;
+}
+
+// The code blocks in document order. Only blocks hold blocks, and a block
+// holds either blocks or inlines: the walk never enters the inlines, which
+// are most nodes of a note, so with the blocks' colours cached the pass costs
+// little more than the parse's own walk.
+std::vector<cmark_node *> code_blocks(cmark_node *root)
+{
+    std::vector<cmark_node *> found;
+    std::vector<cmark_node *> pending{root};
+    while (!pending.empty()) {
+        cmark_node *node = pending.back();
+        pending.pop_back();
+        if (cmark_node_get_type(node) == CMARK_NODE_CODE_BLOCK) {
+            found.push_back(node);
+            continue;
+        }
+        cmark_node *child = cmark_node_last_child(node);
+        if (!child || !is_block(child))
+            continue;
+        for (; child; child = cmark_node_previous(child))
+            pending.push_back(child);
+    }
+    return found;
+}
+
 // Lexers by language name for one pass: finding one goes through a lock and
 // the disk, and a long note names the same few languages again and again.
 class LexerLookup
@@ -267,9 +296,7 @@ void CodeColouring::apply(MarkdownTree &tree)
 {
     std::vector<Block> blocks;
     LexerLookup lexer_for;
-    for (cmark_node *node : tree.nodes()) {
-        if (cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK)
-            continue;
+    for (cmark_node *node : code_blocks(tree.root())) {
         if (std::optional<Block> block = block_for(node, lexer_for))
             blocks.push_back(*std::move(block));
     }
