@@ -5,8 +5,9 @@
 //
 // Rows: the budgeted one renders a note whose code blocks were coloured
 // before (an export run again, a ZIP sharing snippets); the others show the
-// same render with the block cache emptied first, and the very first render
-// of the process, which also builds the lexers and learns every code line.
+// same render with the block cache emptied first, and the first render of
+// the note in the process, which lexes every code line for the first time.
+// The lexers are built before it, as the program builds them at its start.
 //
 // Usage: bench_render   (run from the build folder, needs the cmark-gfm
 //                        command)
@@ -19,6 +20,7 @@
 #include "markdown/heading_anchors.h"
 #include "markdown/markdown_renderer.h"
 #include "markdown/markdown_tree.h"
+#include "markdown/source_lexer.h"
 
 #include "bench_note_writer.h"
 #include "bench_timing.h"
@@ -58,8 +60,8 @@ double cmark_cli_ms(const QString &path)
 }
 
 // Median milliseconds of each step of the renderer's conversion, run on
-// fresh trees.
-void print_steps(const QString &note)
+// fresh trees; returns their sum.
+double print_steps(const QString &note)
 {
     using Pass = std::function<void(MarkdownTree &)>;
     const std::vector<std::pair<const char *, Pass>> passes{
@@ -70,17 +72,31 @@ void print_steps(const QString &note)
     std::vector<double> parse;
     std::vector<std::vector<double>> pass_ms(passes.size());
     std::vector<double> render;
+    std::vector<double> bare_render;
+    std::vector<double> coloured_render;
     for (int round = 0; round < rounds; ++round) {
         std::unique_ptr<MarkdownTree> tree;
         parse.push_back(time_ms([&] { tree = std::make_unique<MarkdownTree>(note); }));
         for (std::size_t i = 0; i < passes.size(); ++i)
             pass_ms[i].push_back(time_ms([&] { passes[i].second(*tree); }));
         render.push_back(time_ms([&] { tree->render_html(); }));
+        // No pass ran: no attribute markers to fold, nothing coloured.
+        const MarkdownTree bare(note);
+        bare_render.push_back(time_ms([&] { bare.render_html(); }));
+        MarkdownTree coloured(note);
+        CodeColouring::apply(coloured);
+        coloured_render.push_back(time_ms([&] { coloured.render_html(); }));
     }
+    double sum = median(parse) + median(render);
     std::printf("  parse (cmark-gfm in process): %.1f ms\n", median(parse));
-    for (std::size_t i = 0; i < passes.size(); ++i)
+    for (std::size_t i = 0; i < passes.size(); ++i) {
         std::printf("  %s: %.1f ms\n", passes[i].first, median(pass_ms[i]));
-    std::printf("  write HTML (cmark-gfm renderer, attribute markers): %.1f ms\n", median(render));
+        sum += median(pass_ms[i]);
+    }
+    std::printf("  write HTML (cmark-gfm renderer, attribute markers): %.1f ms; of a tree no pass touched: %.1f ms, "
+                "with only its code coloured: %.1f ms\n",
+                median(render), median(bare_render), median(coloured_render));
+    return sum;
 }
 
 } // namespace
@@ -96,6 +112,8 @@ int main(int argc, char *argv[])
         return 2;
     file.close();
 
+    SourceLexer::warm_up();
+    SourceLexer::warm_up_common();
     const double first_ms = time_ms([&] { MarkdownRenderer::process_markdown_content(note); });
 
     std::vector<double> ours;
@@ -113,8 +131,18 @@ int main(int argc, char *argv[])
                 median(ours), cli, ratio, render_budget_ratio, verdict(ratio <= render_budget_ratio));
     std::printf("render 1 MB note to HTML, block cache emptied first: %.1f ms, %.2fx\n", median(uncached),
                 median(uncached) / cli);
-    std::printf("render 1 MB note to HTML, first in the process: %.1f ms, %.2fx\n", first_ms, first_ms / cli);
+    std::printf("render 1 MB note to HTML, its first time, every code line lexed: %.1f ms, %.2fx\n", first_ms,
+                first_ms / cli);
     std::printf("steps of the render (block cache warm):\n");
-    print_steps(note);
+    const double steps = print_steps(note);
+    std::vector<double> preparation;
+    for (int round = 0; round < rounds; ++round) {
+        preparation.push_back(time_ms([&] {
+            MarkdownRenderer::process_markdown_content(note, [](const QString &markdown) { return markdown; });
+        }));
+    }
+    std::printf("  the renderer's own text preparation and placeholders (no conversion): %.1f ms\n"
+                "  sum of the steps: %.1f ms\n",
+                median(preparation), steps + median(preparation));
     return 0;
 }
