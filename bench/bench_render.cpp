@@ -133,6 +133,8 @@ int main(int argc, char *argv[])
                 median(uncached) / cli);
     std::printf("render 1 MB note to HTML, its first time, every code line lexed: %.1f ms, %.2fx\n", first_ms,
                 first_ms / cli);
+    std::printf("block cache holding the note's coloured code: %.1f MB\n",
+                double(ColouredCodeCache::shared().chars()) * 2 / (1024 * 1024));
     std::printf("steps of the render (block cache warm):\n");
     const double steps = print_steps(note);
     std::vector<double> preparation;

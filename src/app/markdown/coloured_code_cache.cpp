@@ -2,10 +2,11 @@
 
 namespace {
 
-// Room for the code of several large notes: a 1 MB note holds about 250,000
-// characters of code, whose HTML with its colour spans is about 8 times
-// longer; QString stores two bytes a character, so this is at most 64 MB.
-constexpr qsizetype shared_chars_limit = 32 * 1024 * 1024;
+// Room for the code of several large notes: the coloured blocks of
+// bench_render's 1 MB note, 150,000 characters of code, take 1.4 million
+// characters with their keys, so this holds about six such notes' code.
+// QString stores two bytes a character: at most 16 MB.
+constexpr qsizetype shared_chars_limit = 8 * 1024 * 1024;
 
 } // namespace
 
