@@ -40,6 +40,8 @@ private Q_SLOTS:
     void language_guess();
     void cached_blocks_are_the_fresh_colouring_per_language();
     void cache_stays_within_its_limit_dropping_the_least_recently_used();
+    void long_blocks_coloured_in_pieces_read_as_one_data();
+    void long_blocks_coloured_in_pieces_read_as_one();
 };
 
 // clang-format off
@@ -190,6 +192,27 @@ void TestCodeColouring::cache_stays_within_its_limit_dropping_the_least_recently
     cache.insert(file, code('e'), QString(3 * entry, QLatin1Char('e'))); // larger than the whole cache
     QCOMPARE(cache.find(file, code('e')), std::nullopt);
     QCOMPARE(cache.chars(), 3 * entry);
+}
+
+void TestCodeColouring::long_blocks_coloured_in_pieces_read_as_one_data()
+{
+    QTest::addColumn<int>("lines");
+    // Pieces of 64 lines: the blocks end just before, on and after a piece's
+    // end, and span several.
+    QTest::newRow("nominal: one line short of a piece") << 63;
+    QTest::newRow("nominal: exactly one piece") << 64;
+    QTest::newRow("nominal: one line into the second piece") << 65;
+    QTest::newRow("nominal: several pieces") << 300;
+}
+
+void TestCodeColouring::long_blocks_coloured_in_pieces_read_as_one()
+{
+    QFETCH(int, lines);
+    ColouredCodeCache::shared().clear();
+    QString code;
+    for (int i = 0; i < lines; ++i)
+        code += i % 7 == 0 ? QStringLiteral("\n") : QStringLiteral("valor_%1 = \"%1\"  # línea %1\n").arg(i);
+    QCOMPARE(coloured(fenced(QStringLiteral("python"), code)), expected_block(QStringLiteral("python"), code));
 }
 
 QTEST_GUILESS_MAIN(TestCodeColouring)

@@ -134,14 +134,16 @@ void append_line(QString &out, const QString &line, const SourceLexer &lexer)
     }
 }
 
-QString highlighted_with(const QString &code, const SourceLexer &lexer)
+// Lines are coloured on their own, so a stretch of code that ends just after
+// a line break gives HTML that the next stretch's continues.
+QString highlighted_with(QStringView code, const SourceLexer &lexer)
 {
     QString html;
     html.reserve(code.size() * 4);
     qsizetype start = 0;
     for (;;) {
         const qsizetype end = code.indexOf(QLatin1Char('\n'), start);
-        append_line(html, code.mid(start, end < 0 ? -1 : end - start), lexer);
+        append_line(html, code.mid(start, end < 0 ? code.size() - start : end - start).toString(), lexer);
         if (end < 0)
             break;
         html += QLatin1Char('\n');
@@ -149,6 +151,10 @@ QString highlighted_with(const QString &code, const SourceLexer &lexer)
     }
     return html;
 }
+
+// Work for one thread at a time: up to this many lines of one block, so a
+// single long block is also spread over the cores.
+constexpr int lines_per_piece = 64;
 
 // A block this pass writes itself.
 struct Block
@@ -238,8 +244,8 @@ QString block_html(const Block &block)
 }
 
 // Colours the blocks' HTML: from the shared cache where it has them, else
-// lexing on every core, as blocks do not depend on one another. A block
-// repeated in the note is lexed once.
+// lexing on every core, as blocks and lines do not depend on one another. A
+// block repeated in the note is lexed once.
 void colour(std::vector<Block> &blocks)
 {
     ColouredCodeCache &cache = ColouredCodeCache::shared();
@@ -264,19 +270,42 @@ void colour(std::vector<Block> &blocks)
         to_lex.push_back(&block);
     }
 
+    struct Piece
+    {
+        Block *block;
+        QStringView code; // whole lines of the block's code
+        QString html;
+    };
+    std::vector<Piece> pieces;
+    for (Block *block : to_lex) {
+        const QStringView code(block->code);
+        qsizetype start = 0;
+        while (start < code.size() || pieces.empty() || pieces.back().block != block) {
+            qsizetype end = start;
+            for (int line = 0; line < lines_per_piece && end < code.size(); ++line) {
+                const qsizetype line_break = code.indexOf(QLatin1Char('\n'), end);
+                end = line_break < 0 ? code.size() : line_break + 1;
+            }
+            pieces.push_back({block, code.mid(start, end - start), {}});
+            start = end;
+        }
+    }
+
     std::atomic<std::size_t> next{0};
     const auto lex = [&] {
-        for (std::size_t i = next++; i < to_lex.size(); i = next++)
-            to_lex[i]->html = highlighted_with(to_lex[i]->code, *to_lex[i]->lexer);
+        for (std::size_t i = next++; i < pieces.size(); i = next++)
+            pieces[i].html = highlighted_with(pieces[i].code, *pieces[i].block->lexer);
     };
-    const std::size_t helpers = to_lex.empty()
+    const std::size_t helpers = pieces.empty()
         ? 0
-        : std::min<std::size_t>(to_lex.size(), std::max(1U, std::thread::hardware_concurrency())) - 1;
+        : std::min<std::size_t>(pieces.size(), std::max(1U, std::thread::hardware_concurrency())) - 1;
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < helpers; ++i)
         threads.emplace_back(lex);
     lex();
     threads.clear();
+    for (Piece &piece : pieces)
+        piece.block->html += piece.html;
 
     for (Block *block : to_lex)
         cache.insert(block->definition_file, block->code, block->html);
