@@ -17,6 +17,7 @@
 #include "markdown/code_colouring.h"
 #include "markdown/coloured_code_cache.h"
 #include "markdown/definition_lists.h"
+#include "markdown/editor_marks.h"
 #include "markdown/heading_anchors.h"
 #include "markdown/markdown_renderer.h"
 #include "markdown/markdown_tree.h"
@@ -60,7 +61,8 @@ double cmark_cli_ms(const QString &path)
 }
 
 // Median milliseconds of each step of the renderer's conversion, run on
-// fresh trees; returns their sum.
+// fresh trees; returns their sum. Dropping <style> and <script> blocks, a
+// walk of the tree private to the renderer, is in the total only.
 double print_steps(const QString &note)
 {
     using Pass = std::function<void(MarkdownTree &)>;

@@ -4,6 +4,7 @@
 #include "markdown/fence_info.h"
 #include "markdown/language_guess.h"
 #include "markdown/markdown_tree.h"
+#include "markdown/shield_tokens.h"
 #include "markdown/source_lexer.h"
 
 #include <QHash>
@@ -51,14 +52,6 @@ QLatin1String style_of(TokenKind kind)
     return {};
 }
 
-// The renderer's placeholder tokens, which must come out of a block whole.
-const QRegularExpression &placeholder_pattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("HTML-PLACEHOLDER-[0-9a-f]{32}-END"));
-    return pattern;
-}
-constexpr QLatin1String placeholder_start("HTML-PLACEHOLDER-");
-
 // toHtmlEscaped() without a string of its own per run.
 void append_escaped(QString &out, QStringView text)
 {
@@ -102,11 +95,13 @@ void append_run(QString &out, QStringView text, TokenKind kind)
     out += QLatin1String("</span>");
 }
 
-// A line's tokens as runs of one kind, placeholder tokens made plain.
-void append_line(QString &out, const QString &line, const SourceLexer &lexer)
+// A line's tokens as runs of one kind. The renderer's shield tokens must
+// come out of the block whole, to be swapped back after conversion: with
+// `shielded`, the line may hold some, and they are made plain.
+void append_line(QString &out, const QString &line, const SourceLexer &lexer, bool shielded)
 {
     const QList<SourceLexer::Token> tokens = lexer.tokenize(line);
-    if (!line.contains(placeholder_start)) {
+    if (!shielded) {
         qsizetype at = 0;
         for (const SourceLexer::Token &token : tokens) {
             append_run(out, QStringView(line).mid(at, token.length), token.kind);
@@ -120,7 +115,7 @@ void append_line(QString &out, const QString &line, const SourceLexer &lexer)
         std::fill_n(kinds.begin() + at, std::min<qsizetype>(token.length, line.size() - at), token.kind);
         at += token.length;
     }
-    QRegularExpressionMatchIterator matches = placeholder_pattern().globalMatch(line);
+    QRegularExpressionMatchIterator matches = ShieldTokens::pattern().globalMatch(line);
     while (matches.hasNext()) {
         const QRegularExpressionMatch match = matches.next();
         std::fill_n(kinds.begin() + match.capturedStart(), match.capturedLength(), TokenKind::Other);
@@ -140,10 +135,12 @@ QString highlighted_with(QStringView code, const SourceLexer &lexer)
 {
     QString html;
     html.reserve(code.size() * 4);
+    // Tokens hold no line break: one search of the whole spares one a line.
+    const bool shielded = ShieldTokens::pattern().match(code).hasMatch();
     qsizetype start = 0;
     for (;;) {
         const qsizetype end = code.indexOf(QLatin1Char('\n'), start);
-        append_line(html, code.mid(start, end < 0 ? code.size() - start : end - start).toString(), lexer);
+        append_line(html, code.mid(start, end < 0 ? code.size() - start : end - start).toString(), lexer, shielded);
         if (end < 0)
             break;
         html += QLatin1Char('\n');

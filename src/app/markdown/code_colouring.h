@@ -18,7 +18,7 @@ class MarkdownTree;
 namespace CodeColouring {
 
 // One block's code as the inside of <code>: escaped, with a span per
-// coloured token, coloured afresh (no cache). Placeholder tokens of the
+// coloured token, coloured afresh (no cache). Shield tokens of the
 // renderer are never split, so they can still be swapped back after
 // conversion. Unknown languages give the code escaped.
 QString highlighted_html(const QString &code, const QString &language);
