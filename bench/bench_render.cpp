@@ -67,8 +67,12 @@ double print_steps(const QString &note)
 {
     using Pass = std::function<void(MarkdownTree &)>;
     const std::vector<std::pair<const char *, Pass>> passes{
-        {"attribute lists", &AttributeLists::apply},   {"abbreviations", &Abbreviations::apply},
-        {"definition lists", &DefinitionLists::apply}, {"heading anchors", &HeadingAnchors::apply},
+        {"definition list continuations", &DefinitionLists::read_continuations},
+        {"attribute lists", &AttributeLists::apply},
+        {"editor marks", &EditorMarks::apply},
+        {"abbreviations", &Abbreviations::apply},
+        {"definition lists", &DefinitionLists::apply},
+        {"heading anchors", &HeadingAnchors::apply},
         {"code colouring", &CodeColouring::apply},
     };
     std::vector<double> parse;
