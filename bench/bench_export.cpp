@@ -1,10 +1,9 @@
-// Times the exports: rendering a 1 MB note to HTML next to cmark-gfm's own
-// command line on the same file, a 100-page note exported to PDF next to Qt
-// laying out and painting the same HTML without our passes, and the longest
-// event the window handles while it exports one note, a ZIP of 40, and
-// while it backs up a 10,000-note vault.
+// Times the exports: a 100-page note exported to PDF next to Qt laying out
+// and painting the same HTML without our passes, and the longest event the
+// window handles while it exports one note, a ZIP of 40, and while it backs
+// up a 10,000-note vault. Rendering a 1 MB note to HTML is bench_render's.
 //
-// Usage: bench_export   (needs the cmark-gfm and pdfinfo commands)
+// Usage: bench_export   (needs the pdfinfo command)
 
 #include "exporters/pdf_exporter.h"
 #include "markdown/markdown_renderer.h"
@@ -13,7 +12,6 @@
 #include "window/main_window.h"
 
 #include "bench_event_timing.h"
-#include "bench_note_writer.h"
 #include "bench_timing.h"
 #include "vault_generator.h"
 
@@ -31,7 +29,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +39,6 @@
 
 namespace {
 
-constexpr double render_budget_ratio = 2.0;
 constexpr double pdf_budget_ms = 2000.0;
 constexpr double event_budget_ms = 16.0;
 
@@ -50,19 +46,6 @@ bool write_file(const QString &path, const QString &text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0;
-}
-
-long long fenced_lines(const QString &note)
-{
-    long long lines = 0;
-    bool inside = false;
-    for (const QStringView line : QStringView(note).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("```")))
-            inside = !inside;
-        else if (inside)
-            ++lines;
-    }
-    return lines;
 }
 
 int pdf_pages(const QString &path)
@@ -130,43 +113,6 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     EventTimingApp app(argc, argv);
     QTemporaryDir work;
-
-    // A 1 MB note to HTML.
-    const QString megabyte = NoteWriter(20241217).write(1024 * 1024);
-    const QString note_path = work.filePath(QStringLiteral("nota.md"));
-    if (!write_file(note_path, megabyte))
-        return 2;
-    MarkdownRenderer::process_markdown_content(megabyte); // lexers and converter loaded
-    std::vector<double> ours;
-    std::vector<double> reference;
-    for (int round = 0; round < 5; ++round) {
-        ours.push_back(time_ms([&] { MarkdownRenderer::process_markdown_content(megabyte); }));
-        reference.push_back(time_ms([&] {
-            QProcess cli;
-            cli.setStandardInputFile(note_path);
-            cli.setStandardOutputFile(QProcess::nullDevice());
-            cli.start(QStringLiteral("cmark-gfm"),
-                      {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"),
-                       QStringLiteral("strikethrough"), QStringLiteral("-e"), QStringLiteral("autolink"),
-                       QStringLiteral("-e"), QStringLiteral("tagfilter"), QStringLiteral("-e"),
-                       QStringLiteral("tasklist")});
-            cli.waitForFinished(-1);
-        }));
-    }
-    // The same note with its fences' languages taken out: the part of the
-    // time that is not the lexer colouring code.
-    QString uncoloured = megabyte;
-    uncoloured.replace(QRegularExpression(QStringLiteral("^```\\w+$"), QRegularExpression::MultilineOption),
-                       QStringLiteral("```"));
-    std::vector<double> plain;
-    for (int round = 0; round < 5; ++round)
-        plain.push_back(time_ms([&] { MarkdownRenderer::process_markdown_content(uncoloured); }));
-    const double render_ratio = median(ours) / median(reference);
-    std::printf("1 MB note to HTML: %.0f ms, cmark-gfm's command line %.0f ms: %.2fx  <= %.1fx %s\n"
-                "  without colouring its %lld lines of code: %.0f ms, %.2fx\n",
-                median(ours), median(reference), render_ratio, render_budget_ratio,
-                verdict(render_ratio <= render_budget_ratio), fenced_lines(megabyte), median(plain),
-                median(plain) / median(reference));
 
     // A note of about 100 pages to PDF.
     QString long_note;

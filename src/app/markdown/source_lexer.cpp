@@ -12,12 +12,14 @@
 #include <srchilite/highlightstate.h>
 #include <srchilite/langdefmanager.h>
 #include <srchilite/langmap.h>
+#include <srchilite/languageinfer.h>
 #include <srchilite/regexrulefactory.h>
 #include <srchilite/sourcehighlighter.h>
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -525,6 +527,35 @@ QString SourceLexer::language_file(const QString &language)
     const std::lock_guard<std::mutex> lock(definition_mutex());
     const Location location = locate(language);
     return location.file.empty() ? QString() : QString::fromStdString(full_path(location));
+}
+
+QString SourceLexer::language_named_in(const QString &code)
+{
+    const QStringList lines = QStringView(code).left(4096).toString().split(QLatin1Char('\n'));
+    const QString first = lines.value(0);
+    const QString second = lines.value(1);
+    const QString opening = first.trimmed();
+    const bool opens_with_a_mark = opening.startsWith(QLatin1String("#!")) || opening.startsWith(QLatin1String("<?"))
+        || opening.startsWith(QLatin1String("<!"));
+    const QLatin1String mode_mark("-*-");
+    // Without a mark at its start the first line is given to LanguageInfer
+    // only for its mode line, through the line it reads that from alone.
+    QString given;
+    if (opens_with_a_mark)
+        given = first + QLatin1Char('\n') + second;
+    else if (second.contains(mode_mark))
+        given = QLatin1Char('\n') + second;
+    else if (first.contains(mode_mark))
+        given = QLatin1Char('\n') + first;
+    else
+        return {};
+    std::istringstream stream(given.toStdString());
+    try {
+        srchilite::LanguageInfer infer;
+        return QString::fromStdString(infer.infer(stream)).trimmed().toLower();
+    } catch (...) {
+        return {};
+    }
 }
 
 void SourceLexer::warm_up()

@@ -74,6 +74,17 @@ public:
     // aliases, or an empty string when there is none.
     static QString language_file(const QString &language);
 
+    // The language a piece of code names on its first two lines, as
+    // source-highlight's LanguageInfer reads them: an Emacs mode line
+    // ("-*- mode: ruby -*-", "-*- tcl -*-"), a "#!" line ("#!/bin/bash",
+    // "#!/usr/bin/env python3"), "<?php", "<?xml" or "<!DOCTYPE". Empty when
+    // there is none; the name may still be one no definition serves.
+    // source-highlight searches anywhere in the line, so "text #! more" would
+    // count; here the "#!", "<?" and "<!" forms must open the first line.
+    // This is all source-highlight can tell from the code itself: it has no
+    // guessing from keywords or statistics.
+    static QString language_named_in(const QString &code);
+
     // Loads the language map and builds the Python lexer, so the first code
     // block does not pay for it.
     static void warm_up();
