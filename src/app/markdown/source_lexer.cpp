@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <srchilite/formatter.h>
 #include <srchilite/formattermanager.h>
@@ -12,7 +13,6 @@
 #include <srchilite/highlightstate.h>
 #include <srchilite/langdefmanager.h>
 #include <srchilite/langmap.h>
-#include <srchilite/languageinfer.h>
 #include <srchilite/regexrulefactory.h>
 #include <srchilite/sourcehighlighter.h>
 
@@ -529,33 +529,66 @@ QString SourceLexer::language_file(const QString &language)
     return location.file.empty() ? QString() : QString::fromStdString(full_path(location));
 }
 
+namespace {
+
+// An Emacs mode line's mode: "-*- mode: perl; coding: utf-8 -*-" or the
+// single word of "-*- C++ -*-"; empty when it names none.
+QString mode_in(const QString &line)
+{
+    static const QRegularExpression mode_line(QStringLiteral("-\\*-\\s*(.*?)\\s*-\\*-"));
+    const QRegularExpressionMatch match = mode_line.match(line);
+    if (!match.hasMatch())
+        return {};
+    const QString inside = match.captured(1);
+    if (!inside.contains(QLatin1Char(':')))
+        return inside.trimmed().toLower();
+    for (const QString &setting : inside.split(QLatin1Char(';'))) {
+        if (setting.section(QLatin1Char(':'), 0, 0).trimmed().compare(QLatin1String("mode"), Qt::CaseInsensitive) == 0)
+            return setting.section(QLatin1Char(':'), 1).trimmed().toLower();
+    }
+    return {};
+}
+
+// The program of a "#!" line, through env: "#!/usr/bin/env python3" → "python3".
+QString interpreter_in(const QString &line)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = line.mid(2).split(blanks, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    QString program = words.first().section(QLatin1Char('/'), -1);
+    if (program == QLatin1String("env")) {
+        program.clear();
+        for (const QString &word : words.mid(1)) {
+            if (!word.startsWith(QLatin1Char('-')) && !word.contains(QLatin1Char('='))) {
+                program = word.section(QLatin1Char('/'), -1);
+                break;
+            }
+        }
+    }
+    return program.toLower();
+}
+
+} // namespace
+
+// What source-highlight's LanguageInfer reads, read here: it leaks a buffer
+// at each call.
 QString SourceLexer::language_named_in(const QString &code)
 {
     const QStringList lines = QStringView(code).left(4096).toString().split(QLatin1Char('\n'));
     const QString first = lines.value(0);
-    const QString second = lines.value(1);
     const QString opening = first.trimmed();
-    const bool opens_with_a_mark = opening.startsWith(QLatin1String("#!")) || opening.startsWith(QLatin1String("<?"))
-        || opening.startsWith(QLatin1String("<!"));
-    const QLatin1String mode_mark("-*-");
-    // Without a mark at its start the first line is given to LanguageInfer
-    // only for its mode line, through the line it reads that from alone.
-    QString given;
-    if (opens_with_a_mark)
-        given = first + QLatin1Char('\n') + second;
-    else if (second.contains(mode_mark))
-        given = QLatin1Char('\n') + second;
-    else if (first.contains(mode_mark))
-        given = QLatin1Char('\n') + first;
-    else
-        return {};
-    std::istringstream stream(given.toStdString());
-    try {
-        srchilite::LanguageInfer infer;
-        return QString::fromStdString(infer.infer(stream)).trimmed().toLower();
-    } catch (...) {
-        return {};
-    }
+    // A mode line under a "#!" line says more than the interpreter.
+    if (const QString mode = mode_in(lines.value(1)); !mode.isEmpty())
+        return mode;
+    if (opening.startsWith(QLatin1String("#!")))
+        return interpreter_in(opening);
+    if (opening.startsWith(QLatin1String("<?php"), Qt::CaseInsensitive))
+        return QStringLiteral("php");
+    if (opening.startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive)
+        || opening.startsWith(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive))
+        return QStringLiteral("xml");
+    return mode_in(first);
 }
 
 void SourceLexer::warm_up()
