@@ -40,9 +40,9 @@ void run_tool(const QString &program, const QStringList &arguments, const QStrin
 
 void back_up(const BackupManager &backups, const QString &output, const QString &format, const QString &password = {})
 {
-    const BackupManager::Result result = backups.create_backup(output, format, password);
-    if (result.status != BackupManager::Result::Status::Written)
-        throw std::runtime_error(result.message.toStdString());
+    const Result<QString> result = backups.create_backup(output, format, password);
+    if (!result)
+        throw std::runtime_error(result.message().toStdString());
 }
 
 double megabytes(const QString &path)

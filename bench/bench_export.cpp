@@ -36,6 +36,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <stdexcept>
 
 namespace {
 
@@ -130,7 +131,11 @@ int main(int argc, char *argv[])
     std::vector<double> plain_runs;
     const QString html = MarkdownRenderer::process_markdown_content(long_note);
     for (int round = 0; round < 3; ++round) {
-        export_runs.push_back(time_ms([&] { exporter.export_to_pdf(QStringLiteral("Largo"), long_note, pdf_path); }));
+        export_runs.push_back(time_ms([&] {
+            if (const Result<void> exported = exporter.export_to_pdf(QStringLiteral("Largo"), long_note, pdf_path);
+                !exported)
+                throw std::runtime_error(exported.message().toStdString());
+        }));
         plain_runs.push_back(time_ms([&] { plain_qt_pdf(html, work.filePath(QStringLiteral("plain.pdf"))); }));
     }
     const double pdf_ms = median(export_runs);

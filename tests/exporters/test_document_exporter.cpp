@@ -197,7 +197,8 @@ void TestDocumentExporter::docxFromMarkdown()
 
     CoutCapture out;
     const bool written = DocumentExporter(vault ? file_manager : nullptr)
-                             .export_docx(QString(markdown).replace(QLatin1String("{vault}"), fx.root()), output);
+                             .export_docx(QString(markdown).replace(QLatin1String("{vault}"), fx.root()), output)
+                             .ok();
 
     QVERIFY(written);
     const QStringList printed = out.text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -363,7 +364,7 @@ void TestDocumentExporter::failedExportKeepsWhatWasThere()
     const QStringList before = folder_listing(folder);
 
     CoutCapture out;
-    bool written = false;
+    std::optional<Result<void>> exported;
     bool limited = true;
     {
         std::optional<FileSizeLimit> limit;
@@ -371,13 +372,17 @@ void TestDocumentExporter::failedExportKeepsWhatWasThere()
             limit.emplace(rlim_t(size_limit));
             limited = limit->active();
         }
-        written = format == QLatin1String("odt")
-            ? exporter.export_odt(MarkdownRenderer::process_markdown_content(markdown), path, fx.root())
-            : exporter.export_docx(markdown, path);
+        exported.emplace(format == QLatin1String("odt") ? exporter.export_odt(
+                             MarkdownRenderer::process_markdown_content(markdown), path, fx.root())
+                                                        : exporter.export_docx(markdown, path));
     }
     QVERIFY(limited);
+    const bool written = exported->ok();
 
     QCOMPARE(written, log.isEmpty());
+    // The message returned is the one printed.
+    if (!written)
+        QVERIFY2(out.text().endsWith(QStringLiteral(": %1\n").arg(exported->message())), qPrintable(out.text()));
     QCOMPARE(out.text(), log.isEmpty() ? QString() : log.replace(QLatin1String("{out}"), path) + QLatin1Char('\n'));
     QCOMPARE(folder_listing(folder), before);
     QCOMPARE(VaultFixture::read_file(folder + QStringLiteral("/otra.txt")), QByteArray("otra"));

@@ -1,5 +1,4 @@
 #include "exporters/docx_writer.h"
-#include "exporters/export_error.h"
 
 #include "support/file_size_limit.h"
 #include "support/python_docx.h"
@@ -141,7 +140,7 @@ void TestDocxWriter::textReadBack()
     docx.add_paragraph(text);
     docx.add_paragraph(text, DocxWriter::ParagraphStyle::ListBullet);
     docx.add_paragraph(QString());
-    docx.save(path);
+    QVERIFY(docx.save(path));
 
     // Levels outside 1..6 come into it.
     QStringList expected;
@@ -159,7 +158,7 @@ void TestDocxWriter::pageStylesAndBullets()
     docx.add_paragraph(QStringLiteral("uno"), DocxWriter::ParagraphStyle::ListBullet);
     docx.add_paragraph(QStringLiteral("normal"));
     docx.add_paragraph(QStringLiteral("dos"), DocxWriter::ParagraphStyle::ListBullet);
-    docx.save(path);
+    QVERIFY(docx.save(path));
 
     // A4 with 2.54 cm margins, in EMU, as the writer reports it too.
     QCOMPARE(docx.page_width(), qint64(7560310));
@@ -222,8 +221,8 @@ void TestDocxWriter::pictures()
 
     DocxWriter docx;
     docx.add_paragraph(QStringLiteral("antes"));
-    QCOMPARE(docx.add_picture(other), 0);
-    QCOMPARE(docx.add_picture(picture), 1);
+    QCOMPARE(docx.add_picture(other).value(), 0);
+    QCOMPARE(docx.add_picture(picture).value(), 1);
     docx.center_last_paragraph();
     // Natural size: pixels at 96 dpi.
     QCOMPARE(docx.picture_size(0), (DocxWriter::Size{285750, 381000}));
@@ -231,7 +230,7 @@ void TestDocxWriter::pictures()
     docx.set_picture_size(0, {571500, 762000});
     QCOMPARE(docx.picture_size(0), (DocxWriter::Size{571500, 762000}));
     docx.add_paragraph(QStringLiteral("después"));
-    docx.save(path);
+    QVERIFY(docx.save(path));
 
     QCOMPARE(read_with_python_docx(pictures_script, path),
              QStringList({QStringLiteral("/word/media/image1.png image/png 30x40 571500x762000"),
@@ -275,23 +274,20 @@ void TestDocxWriter::unreadablePictureAddsNothing()
 
     DocxWriter docx;
     docx.add_paragraph(QStringLiteral("antes"));
-    std::optional<QString> thrown;
-    try {
-        docx.add_picture(picture);
-    } catch (const ExportError &failure) {
-        thrown = failure.message();
-    }
+    const Result<int> added = docx.add_picture(picture);
     docx.add_paragraph(QStringLiteral("después"));
-    docx.save(path);
+    QVERIFY(docx.save(path));
 
-    QVERIFY(thrown);
+    QVERIFY(!added);
+    QCOMPARE(added.kind(), Failure::Kind::Failed);
+    std::optional<QString> reported = added.message();
     QString expected = QString(error).replace(QLatin1String("{path}"), picture);
     if (expected.endsWith(QLatin1String("{qt}"))) {
         expected.chop(4);
-        QVERIFY2(thrown->size() > expected.size(), qPrintable(*thrown));
-        thrown->truncate(expected.size());
+        QVERIFY2(reported->size() > expected.size(), qPrintable(*reported));
+        reported->truncate(expected.size());
     }
-    QCOMPARE(*thrown, expected);
+    QCOMPARE(*reported, expected);
     QCOMPARE(read_with_python_docx(paragraphs_script, path), QStringList({"Normal|antes", "Normal|después"}));
     for (const QString &entry : zip_entries(path))
         QVERIFY2(!entry.startsWith(QLatin1String("word/media")), qPrintable(entry));
@@ -329,8 +325,8 @@ void TestDocxWriter::failedSaveKeepsWhatWasThere()
 
     DocxWriter docx;
     docx.add_heading(QStringLiteral("Título"), 1);
-    docx.add_picture(picture);
-    std::optional<QString> thrown;
+    QVERIFY(docx.add_picture(picture));
+    std::optional<QString> reported;
     bool limited = true;
     {
         std::optional<FileSizeLimit> limit;
@@ -338,15 +334,12 @@ void TestDocxWriter::failedSaveKeepsWhatWasThere()
             limit.emplace(rlim_t(size_limit));
             limited = limit->active();
         }
-        try {
-            docx.save(path);
-        } catch (const ExportError &failure) {
-            thrown = failure.message();
-        }
+        if (const Result<void> saved = docx.save(path); !saved)
+            reported = saved.message();
     }
     QVERIFY(limited);
 
-    QCOMPARE(thrown, std::optional<QString>(QString(error).replace(QLatin1String("{out}"), path)));
+    QCOMPARE(reported, std::optional<QString>(QString(error).replace(QLatin1String("{out}"), path)));
     QCOMPARE(folder_listing(dir.path()), before);
     if (output == QLatin1String("folder"))
         QCOMPARE(VaultFixture::read_file(path + QStringLiteral("/dentro.txt")), QByteArray("intacto"));

@@ -1,4 +1,3 @@
-#include "exporters/export_error.h"
 #include "exporters/multi_pdf_exporter.h"
 #include "storage/file_manager.h"
 #include "storage/file_name_codec.h"
@@ -260,8 +259,10 @@ void TestMultiPdfExporter::exportSelection()
     {
         const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
         MultiPDFExporter exporter(std::make_shared<const FileManager>(fx.root()));
-        outcome = exporter.export_multiple(selection_of(selection), output, QStringLiteral("Light"), {},
-                                           progress.callback());
+        const Result<Outcome> exported = exporter.export_multiple(selection_of(selection), output,
+                                                                  QStringLiteral("Light"), {}, progress.callback());
+        QVERIFY2(exported, qPrintable(exported ? QString() : exported.message()));
+        outcome = exported.value();
     }
 
     const int total = int(selection.size());
@@ -299,7 +300,7 @@ void TestMultiPdfExporter::cancelOrFailureKeepsWhatWasThere_data()
     QTest::addColumn<int>("cancel_at"); // progress returns false once done reaches it; -1 never
     QTest::addColumn<QString>("output"); // beside the vault
     QTest::addColumn<bool>("earlier"); // an older file sits at the output path
-    QTest::addColumn<QString>("error"); // the ExportError's message, {out}: the output path
+    QTest::addColumn<QString>("error"); // the failure's message, {out}: the output path
 
     QTest::newRow("robustness: cancelled before the first note")
         << 0 << "salida/export.zip" << true << "";
@@ -332,26 +333,22 @@ void TestMultiPdfExporter::cancelOrFailureKeepsWhatWasThere()
     QTemporaryDir temp;
     ProgressLog progress(temp.path(), cancel_at);
 
-    std::optional<Outcome> outcome;
-    QString thrown;
+    std::optional<Result<Outcome>> exported;
     {
         const ScopedEnv tmpdir("TMPDIR", QFile::encodeName(temp.path()));
         MultiPDFExporter exporter(std::make_shared<const FileManager>(fx.root()));
-        try {
-            outcome = exporter.export_multiple(selection_of({"a.md|A", "Sub/b.md|B", "c.md|C"}), path,
-                                               QStringLiteral("Light"), {}, progress.callback());
-        } catch (const ExportError &failure) {
-            thrown = failure.message();
-        }
+        exported.emplace(exporter.export_multiple(selection_of({"a.md|A", "Sub/b.md|B", "c.md|C"}), path,
+                                                  QStringLiteral("Light"), {}, progress.callback()));
     }
 
     if (error.isEmpty()) {
-        QVERIFY(outcome.has_value());
-        QCOMPARE(*outcome, Outcome::Cancelled);
+        QVERIFY(exported->ok());
+        QCOMPARE(exported->value(), Outcome::Cancelled);
         QCOMPARE(progress.calls, ProgressLog::expected(cancel_at, 3));
     } else {
-        QVERIFY(!outcome.has_value());
-        QCOMPARE(thrown, QString(error).replace(QLatin1String("{out}"), path));
+        QVERIFY(!exported->ok());
+        QCOMPARE(exported->kind(), Failure::Kind::Failed);
+        QCOMPARE(exported->message(), QString(error).replace(QLatin1String("{out}"), path));
     }
     QCOMPARE(listing(temp.path()), QStringList());
     QCOMPARE(listing(folder), before);
@@ -384,10 +381,11 @@ void TestMultiPdfExporter::themeAndPictureLookupReachEachPdf()
     if (lookup)
         resolve = [fm](const QString &path) { return fm->resolve_file_path(path); };
 
-    const Outcome outcome
+    const Result<Outcome> outcome
         = MultiPDFExporter(fm).export_multiple(selection_of({"a.md|A", "Sub/b.md|B"}), output, theme, resolve);
 
-    QCOMPARE(outcome, Outcome::Written);
+    QVERIFY2(outcome, qPrintable(outcome ? QString() : outcome.message()));
+    QCOMPARE(outcome.value(), Outcome::Written);
     const std::optional<QList<UnpackedEntry>> unpacked = unpack_archive(output);
     QVERIFY(unpacked);
     QCOMPARE(unpacked->size(), 2);

@@ -1,4 +1,3 @@
-#include "exporters/export_error.h"
 #include "exporters/pdf_export_worker.h"
 #include "exporters/pdf_exporter.h"
 #include "storage/file_manager.h"
@@ -121,7 +120,7 @@ void TestPdfExporter::pages()
     QFETCH(QString, first_page);
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("salida.pdf"));
-    PDFExporter().export_to_pdf(title, content, pdf);
+    QVERIFY(PDFExporter().export_to_pdf(title, content, pdf));
 
     QVERIFY2(info_value(pdf, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")),
              qPrintable(info_value(pdf, QStringLiteral("Page size"))));
@@ -154,9 +153,9 @@ void TestPdfExporter::picturesFoundLikeTheVaultsLinks()
     QVERIFY(wide.save(vault.path(QStringLiteral("images/ancha.png"))));
     FileManager fm(vault.root());
     const QString pdf = vault.outside(QStringLiteral("fotos.pdf"));
-    PDFExporter().export_to_pdf(
+    QVERIFY(PDFExporter().export_to_pdf(
         QStringLiteral("Fotos"), QStringLiteral("![](foto.png)\n\n![](ancha.png)\n\n![](no-existe.png)\n\nFin"), pdf,
-        QStringLiteral("Light"), [&fm](const QString &path) { return fm.resolve_file_path(path); }, vault.root());
+        QStringLiteral("Light"), [&fm](const QString &path) { return fm.resolve_file_path(path); }, vault.root()));
 
     const QStringList images = run_tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -203,8 +202,9 @@ void TestPdfExporter::picturesFitTheTextAreaWithoutAGap()
     picture.fill(Qt::red);
     QVERIFY(picture.save(vault.path(QStringLiteral("foto.png"))));
     const QString pdf = vault.outside(QStringLiteral("foto.pdf"));
-    PDFExporter().export_to_pdf(QStringLiteral("Fotos"), QStringLiteral("Uno\n\nDos\n\n![](foto.png)\n\nDespués"), pdf,
-                                QStringLiteral("Light"), {}, vault.root());
+    QVERIFY(PDFExporter().export_to_pdf(QStringLiteral("Fotos"),
+                                        QStringLiteral("Uno\n\nDos\n\n![](foto.png)\n\nDespués"), pdf,
+                                        QStringLiteral("Light"), {}, vault.root()));
     QTemporaryDir dir;
     const QList<QImage> pages = page_images(pdf, dir);
     QVERIFY(!pages.isEmpty());
@@ -266,10 +266,10 @@ void TestPdfExporter::printColoursWhateverTheTheme()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("tema.pdf"));
-    PDFExporter().export_to_pdf(QStringLiteral("Tema"),
-                                QStringLiteral("Texto\n\n## Encabezado\n\n- elemento\n\n`código`\n\n"
-                                               "```python\ndef f(): pass\n```\n\n[enlace](https://a.b)"),
-                                pdf, QStringLiteral("Dracula"));
+    QVERIFY(PDFExporter().export_to_pdf(QStringLiteral("Tema"),
+                                        QStringLiteral("Texto\n\n## Encabezado\n\n- elemento\n\n`código`\n\n"
+                                                       "```python\ndef f(): pass\n```\n\n[enlace](https://a.b)"),
+                                        pdf, QStringLiteral("Dracula")));
     run_tool(QStringLiteral("pdftoppm"),
              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), pdf,
               dir.filePath(QStringLiteral("p"))});
@@ -305,12 +305,13 @@ void TestPdfExporter::marksLinksTablesAndStylesPrintAsShown()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("marcas.pdf"));
-    PDFExporter().export_to_pdf(QStringLiteral("Marcas"),
-                                QStringLiteral("Ver [[Plan|el plan]] y [[Ideas]]; ==resaltado== y <u>subrayado</u>.\n\n"
-                                               "<style>\nbody { color: red; }\n</style>\n\n"
-                                               "<script>\nalert(1)\n</script>\n\n"
-                                               "| a | b |\n| --- | --- |\n| 1 | 2 |\n"),
-                                pdf, QStringLiteral("Light"));
+    QVERIFY(PDFExporter().export_to_pdf(
+        QStringLiteral("Marcas"),
+        QStringLiteral("Ver [[Plan|el plan]] y [[Ideas]]; ==resaltado== y <u>subrayado</u>.\n\n"
+                       "<style>\nbody { color: red; }\n</style>\n\n"
+                       "<script>\nalert(1)\n</script>\n\n"
+                       "| a | b |\n| --- | --- |\n| 1 | 2 |\n"),
+        pdf, QStringLiteral("Light")));
     const QString text = page_text(pdf, 1);
     QVERIFY2(text.startsWith(QStringLiteral("Marcas Ver el plan y Ideas; resaltado y subrayado.")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("[[")) && !text.contains(QLatin1String("==")), qPrintable(text));
@@ -392,11 +393,11 @@ void TestPdfExporter::titleAndOutline()
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("esquema.pdf"));
-    PDFExporter().export_to_pdf(QStringLiteral("Acta \U0001D49C"),
-                                QStringLiteral("# Uno\n\ntexto\n\n## Uno.a\n\n### Uno.a.i\n\n## Uno.b\n\n")
-                                    + QStringLiteral("Relleno con palabras.\n\n").repeated(60)
-                                    + QStringLiteral("# Dos \U0001D49C\n\nfin"),
-                                pdf, QStringLiteral("Light"));
+    QVERIFY(PDFExporter().export_to_pdf(QStringLiteral("Acta \U0001D49C"),
+                                        QStringLiteral("# Uno\n\ntexto\n\n## Uno.a\n\n### Uno.a.i\n\n## Uno.b\n\n")
+                                            + QStringLiteral("Relleno con palabras.\n\n").repeated(60)
+                                            + QStringLiteral("# Dos \U0001D49C\n\nfin"),
+                                        pdf, QStringLiteral("Light")));
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(60000));
@@ -420,12 +421,10 @@ void TestPdfExporter::failedWriteKeepsWhatWasThere()
     const QString folder = dir.filePath(QStringLiteral("carpeta.pdf"));
     VaultFixture::write_file(folder + QStringLiteral("/dentro.txt"), "intacto");
     CoutCapture out;
-    try {
-        PDFExporter().export_to_pdf(QStringLiteral("T"), QStringLiteral("x"), folder);
-        QFAIL("no error");
-    } catch (const ExportError &error) {
-        QVERIFY(!error.message().isEmpty());
-    }
+    const Result<void> exported = PDFExporter().export_to_pdf(QStringLiteral("T"), QStringLiteral("x"), folder);
+    QVERIFY(!exported);
+    QCOMPARE(exported.kind(), Failure::Kind::Failed);
+    QCOMPARE(exported.message(), QStringLiteral("no es un archivo normal"));
     QCOMPARE(VaultFixture::read_file(folder + QStringLiteral("/dentro.txt")), QByteArray("intacto"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("carpeta.pdf")});

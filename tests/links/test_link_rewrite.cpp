@@ -84,18 +84,18 @@ void TestLinkRewrite::rename_keeps_every_other_byte()
     copy_tree(data_dir + QStringLiteral("/before"), vault.root());
     const std::shared_ptr<const LinkIndex::Snapshot> index = scanned(vault.root());
     FileManager store(vault.root());
-    const QString renamed = new_name != QLatin1String("-") ? store.rename_item(item, new_name)
-                                                           : store.move_item(item, new_parent).value_or(QString());
-    QVERIFY(!renamed.isEmpty());
+    const Result<QString> done
+        = new_name != QLatin1String("-") ? store.rename_item(item, new_name) : store.move_item(item, new_parent);
+    QVERIFY2(done, qPrintable(done ? QString() : done.message()));
+    const QString renamed = done.value();
 
     const LinkRewrite::Rename rename{item, renamed};
     const LinkRewrite::Plan plan = LinkRewrite::plan(*index, rename);
     QCOMPARE(plan.links, links);
     QCOMPARE(plan.sources.size(), notes);
     for (const QString &source : plan.sources) {
-        QString reason;
-        QVERIFY2(LinkRewrite::rewrite_file(store, source, rename, index->catalog, plan.after, &reason),
-                 qPrintable(reason));
+        const Result<void> rewritten = LinkRewrite::rewrite_file(store, source, rename, index->catalog, plan.after);
+        QVERIFY2(rewritten, qPrintable(rewritten ? QString() : rewritten.message()));
     }
 
     // The changed notes as the golden files hold them; every other file as it was.
@@ -133,13 +133,15 @@ void TestLinkRewrite::text_that_is_not_utf8_is_left_alone()
     vault.add(QStringLiteral("Vieja.md"), latin1);
     const std::shared_ptr<const LinkIndex::Snapshot> index = scanned(vault.root());
     FileManager store(vault.root());
-    const QString renamed = store.rename_item(QStringLiteral("Plan.md"), QStringLiteral("Otro"));
-    const LinkRewrite::Rename rename{QStringLiteral("Plan.md"), renamed};
+    const Result<QString> renamed = store.rename_item(QStringLiteral("Plan.md"), QStringLiteral("Otro"));
+    QVERIFY(renamed);
+    const LinkRewrite::Rename rename{QStringLiteral("Plan.md"), renamed.value()};
     const LinkRewrite::Plan plan = LinkRewrite::plan(*index, rename);
     QCOMPARE(plan.sources, QStringList{QStringLiteral("Vieja.md")});
-    QString reason;
-    QVERIFY(!LinkRewrite::rewrite_file(store, QStringLiteral("Vieja.md"), rename, index->catalog, plan.after, &reason));
-    QVERIFY(!reason.isEmpty());
+    const Result<void> rewritten
+        = LinkRewrite::rewrite_file(store, QStringLiteral("Vieja.md"), rename, index->catalog, plan.after);
+    QVERIFY(!rewritten);
+    QCOMPARE(rewritten.message(), QStringLiteral("el archivo no es texto UTF-8"));
     QCOMPARE(VaultFixture::read_file(vault.path(QStringLiteral("Vieja.md"))), latin1);
 }
 

@@ -195,7 +195,7 @@ void TestNoteModel::deleteFolderForgetsEverythingBelow()
     model.fetch_children(model.note_items.value(QStringLiteral("A/B"))->index());
     QCOMPARE(model.note_items.size(), 6);
 
-    model.delete_note(QStringLiteral("A"));
+    QVERIFY(model.delete_note(QStringLiteral("A")));
     QVERIFY(!model.note_items.contains(QStringLiteral("A")));
     QVERIFY(!model.note_items.contains(QStringLiteral("A/B/c.md")));
     QCOMPARE(model.note_items.size(), 2);
@@ -209,7 +209,9 @@ void TestNoteModel::deleteFolderForgetsEverythingBelow()
     model.load_notes();
     QFile::remove(fx.path(QStringLiteral("f.md")));
     fx.add(QStringLiteral("h.md"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, model.delete_note(QStringLiteral("f.md")));
+    const Result<void> deleted = model.delete_note(QStringLiteral("f.md"));
+    QVERIFY(!deleted);
+    QCOMPARE(deleted.message(), QStringLiteral("No existe el archivo o la carpeta"));
     QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|e|g|h"));
 }
 

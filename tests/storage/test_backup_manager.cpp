@@ -1,252 +1,10 @@
-#include "support/cout_capture.h"
-#include "support/disk_snapshot.h"
-#include "support/file_size_limit.h"
-#include "support/scoped_env.h"
+#include "storage/backup_vault.h"
 
-#include "storage/atomic_write.h"
 #include "storage/backup_manager.h"
 #include "storage/utf8_locale.h"
 
-#include <QDirIterator>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtTest>
-
-#include <archive.h>
-#include <archive_entry.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-using Status = BackupManager::Result::Status;
-
-namespace {
-
-// 2001-02-03 04:05:07 UTC: odd seconds, which DOS times alone cannot hold.
-constexpr qint64 source_time = 981173107;
-constexpr int file_perm = 0640;
-constexpr int folder_perm = 0750;
-
-QByteArray random_bytes(int size, quint32 seed = 42)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-// Notes name their own content; ".bin" files are incompressible and larger
-// than one read of the writers.
-QByteArray content_of(const QString &relative)
-{
-    if (relative.endsWith(QLatin1String(".bin")))
-        return random_bytes(300 * 1024 + 17);
-    return QStringLiteral("# %1\n\ncontenido de la nota\n").arg(relative).toUtf8();
-}
-
-// A vault folder "Notas" in a temporary folder, built from a layout: "a.md"
-// a file, "sub/" a folder, "enlace.md -> a.md" a symbolic link. Files get
-// mode 0640, folders 0750 and all of them the same known time.
-class Vault
-{
-public:
-    explicit Vault(const QStringList &layout, const QString &name = QStringLiteral("Notas"))
-        : m_name(name)
-    {
-        QDir().mkpath(root());
-        for (const QString &item : layout)
-            add(item);
-        settle();
-    }
-
-    bool valid() const { return m_dir.isValid(); }
-    QString root() const { return m_dir.path() + QLatin1Char('/') + m_name; }
-    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
-    // Beside the vault: "salida/respaldo.zip"; "Notas/x" lies inside it.
-    QString outside(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
-
-    void add(const QString &item)
-    {
-        const qsizetype arrow = item.indexOf(QLatin1String(" -> "));
-        if (arrow >= 0) {
-            const QString link = path(item.left(arrow));
-            QDir().mkpath(QFileInfo(link).path());
-            QVERIFY(::symlink(QFile::encodeName(item.mid(arrow + 4)).constData(), QFile::encodeName(link).constData())
-                    == 0);
-            return;
-        }
-        if (item.endsWith(QLatin1Char('/'))) {
-            QVERIFY(QDir().mkpath(path(item)));
-            return;
-        }
-        write(path(item), content_of(item));
-    }
-
-    static void write(const QString &absolute, const QByteArray &bytes)
-    {
-        QDir().mkpath(QFileInfo(absolute).path());
-        QFile file(absolute);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
-    // Deepest first, so that setting a folder's time is not undone by
-    // touching what it holds.
-    void settle() const
-    {
-        QStringList paths{root()};
-        QDirIterator it(root(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            paths << it.next();
-        std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
-            return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
-        });
-        for (const QString &path : std::as_const(paths)) {
-            const QByteArray native = QFile::encodeName(path);
-            struct stat info;
-            if (::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode))
-                continue;
-            ::chmod(native.constData(), S_ISDIR(info.st_mode) ? folder_perm : file_perm);
-            const timespec times[2] = {{source_time, 0}, {source_time, 0}};
-            ::utimensat(AT_FDCWD, native.constData(), times, AT_SYMLINK_NOFOLLOW);
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_name;
-};
-
-struct Unpacked
-{
-    QString name;
-    char type = 'f'; // 'f' file, 'd' folder, 'l' symbolic link
-    QByteArray content;
-    int perm = 0;
-    qint64 mtime = 0;
-    QString link_target;
-};
-
-struct Archive
-{
-    QList<Unpacked> entries;
-    QString format; // as libarchive names it
-    QString filter; // the outer compression, "none" for a ZIP
-};
-
-// The archive at `path` as libarchive reads it back, or nullopt when it
-// cannot be read to its end.
-std::optional<Archive> unpack(const QString &path)
-{
-    const std::unique_ptr<archive, int (*)(archive *)> reader(archive_read_new(), archive_read_free);
-    archive_read_support_format_all(reader.get());
-    archive_read_support_filter_all(reader.get());
-    if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 10240) != ARCHIVE_OK)
-        return std::nullopt;
-    Archive result;
-    archive_entry *entry = nullptr;
-    int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        Unpacked unpacked;
-        unpacked.name = QString::fromUtf8(archive_entry_pathname_utf8(entry));
-        const mode_t type = archive_entry_filetype(entry);
-        unpacked.type = type == AE_IFDIR ? 'd' : type == AE_IFLNK ? 'l' : 'f';
-        unpacked.perm = int(archive_entry_perm(entry));
-        unpacked.mtime = qint64(archive_entry_mtime(entry));
-        if (const char *target = archive_entry_symlink_utf8(entry))
-            unpacked.link_target = QString::fromUtf8(target);
-        char buffer[8192];
-        la_ssize_t got = 0;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
-            unpacked.content.append(buffer, got);
-        if (got < 0)
-            return std::nullopt;
-        result.entries << unpacked;
-        result.format = QString::fromUtf8(archive_format_name(reader.get()));
-    }
-    if (status != ARCHIVE_EOF)
-        return std::nullopt;
-    result.filter = QString::fromUtf8(archive_filter_name(reader.get(), 0));
-    return result;
-}
-
-QStringList names_of(const Archive &unpacked)
-{
-    QStringList names;
-    for (const Unpacked &entry : unpacked.entries)
-        names << entry.name;
-    return names;
-}
-
-struct Run
-{
-    int code = -1;
-    QByteArray output;
-};
-
-Run run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput()};
-}
-
-// Info-ZIP's own listing, a reader independent of libarchive.
-QStringList unzip_names(const QString &archive)
-{
-    const Run listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), archive});
-    if (listing.code != 0)
-        return {QStringLiteral("<unzip -Z1 failed>")};
-    return QString::fromUtf8(listing.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-QStringList sorted(QStringList names)
-{
-    names.sort();
-    return names;
-}
-
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-int mode_of(const QString &path)
-{
-    struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
-}
-
-QString extension_for(const QString &format)
-{
-    return format == QLatin1String("tar") ? QStringLiteral("tar.gz") : QStringLiteral("zip");
-}
-
-QString success_message(const QString &password, const QString &output)
-{
-    return password.isEmpty() ? QStringLiteral("Respaldo creado en: %1").arg(output)
-                              : QStringLiteral("Respaldo (protegido) creado en: %1").arg(output);
-}
-
-// The entry names as the archive's own kind of reader lists them.
-QStringList archive_names(const QString &format, const QString &archive)
-{
-    if (format == QLatin1String("zip"))
-        return unzip_names(archive);
-    const std::optional<Archive> unpacked = unpack(archive);
-    return unpacked ? names_of(*unpacked) : QStringList{QStringLiteral("<unreadable archive>")};
-}
-
-const QStringList base_layout{"a.md", "sub/b.md", "vacia/", ".obsidian/app.json", ".oculto"};
-
-} // namespace
 
 class TestBackupManager : public QObject
 {
@@ -270,15 +28,6 @@ private Q_SLOTS:
 
     void replacesEarlierArchive_data();
     void replacesEarlierArchive();
-
-    void failureLeavesEverythingAsItWas_data();
-    void failureLeavesEverythingAsItWas();
-
-    void progress_data();
-    void progress();
-
-    void noteSavedByRenameGoesInWhole_data();
-    void noteSavedByRenameGoesInWhole();
 
     void vaultPathIsMadeAbsolute();
 };
@@ -349,7 +98,7 @@ void TestBackupManager::entries()
     QVERIFY(vault.valid());
     const QString output_path = vault.outside(output);
 
-    const BackupManager::Result result = BackupManager(vault.root()).create_backup(output_path, format, password);
+    const Outcome result = outcome_of(BackupManager(vault.root()).create_backup(output_path, format, password));
 
     QCOMPARE(result.message, success_message(password, output_path));
     QCOMPARE(result.status, Status::Written);
@@ -394,7 +143,7 @@ void TestBackupManager::namesThatAreNotUtf8()
     }
     const QString output_path = vault.outside(QStringLiteral("respaldo.") + extension_for(format));
 
-    const BackupManager::Result result = BackupManager(vault.root()).create_backup(output_path, format, QString());
+    const Outcome result = outcome_of(BackupManager(vault.root()).create_backup(output_path, format, QString()));
 
     QCOMPARE(result.message, success_message(QString(), output_path));
     const Run listing = run(list.first(), list.mid(1) << output_path);
@@ -445,7 +194,7 @@ void TestBackupManager::vaultNameLikeAnOption()
     const QString output_path = vault.outside(format == QLatin1String("tar") ? QStringLiteral("respaldo.tar.gz")
                                                                              : QStringLiteral("respaldo.zip"));
 
-    const BackupManager::Result result = BackupManager(vault.root()).create_backup(output_path, format, password);
+    const Outcome result = outcome_of(BackupManager(vault.root()).create_backup(output_path, format, password));
 
     QCOMPARE(result.message, success_message(password, output_path));
     QStringList expected{vault_name + QStringLiteral("/a.md")};
@@ -488,7 +237,7 @@ void TestBackupManager::metadata()
     Vault vault({"a.md", "grande.bin", "Ñandú/canción.md", "sub/enlace.md -> ../a.md", "vacia/"});
     const QString output_path = vault.outside(QStringLiteral("respaldo.") + extension_for(format));
 
-    const BackupManager::Result result = BackupManager(vault.root()).create_backup(output_path, format);
+    const Outcome result = outcome_of(BackupManager(vault.root()).create_backup(output_path, format));
 
     QCOMPARE(result.status, Status::Written);
     const std::optional<Archive> unpacked = unpack(output_path);
@@ -541,7 +290,7 @@ void TestBackupManager::password()
     Vault vault({"a.md", "sub/b.md"});
     const QString output_path = vault.outside(QStringLiteral("protegido.zip"));
 
-    const BackupManager::Result result = BackupManager(vault.root()).create_backup(output_path, "zip", password);
+    const Outcome result = outcome_of(BackupManager(vault.root()).create_backup(output_path, "zip", password));
 
     QCOMPARE(result.message, success_message(password, output_path));
     QCOMPARE(result.status, Status::Written);
@@ -581,230 +330,17 @@ void TestBackupManager::replacesEarlierArchive()
     Vault vault({"a.md", "vieja.md"});
     const QString output_path = vault.outside(QStringLiteral("respaldo.") + extension_for(format));
     const BackupManager backups(vault.root());
-    QCOMPARE(backups.create_backup(output_path, format, password).status, Status::Written);
+    QCOMPARE(outcome_of(backups.create_backup(output_path, format, password)).status, Status::Written);
     ::chmod(QFile::encodeName(output_path).constData(), 0604);
     QVERIFY(QFile::remove(vault.path(QStringLiteral("vieja.md"))));
     vault.add(QStringLiteral("nueva.md"));
 
-    const BackupManager::Result result = backups.create_backup(output_path, format, password);
+    const Outcome result = outcome_of(backups.create_backup(output_path, format, password));
 
     QCOMPARE(result.status, Status::Written);
     const QStringList names = archive_names(format, output_path);
     QCOMPARE(format == QLatin1String("tar") ? names : sorted(names), expected);
     QCOMPARE(mode_of(output_path), 0604); // as chosen for the archive it replaced
-}
-
-// clang-format off
-void TestBackupManager::failureLeavesEverythingAsItWas_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("situation");
-    QTest::addColumn<Status>("status");
-    // {out} the output path, {vault} the vault, {file} and {folder} what cannot be read; a
-    // trailing "..." matches any rest.
-    QTest::addColumn<QString>("message");
-
-    const QString cancelled = "Respaldo cancelado: no se escribió ningún archivo.";
-    const struct { const char *label; const char *format; const char *password; } kinds[] = {
-        {"plain ZIP", "zip", ""}, {"tar.gz", "tar", ""}, {"password ZIP", "zip", "secreto-123"}};
-    for (const auto &kind : kinds) {
-        const auto row = [&](const char *what) -> QTestData & {
-            return QTest::newRow(qPrintable(QStringLiteral("robustness: %1, %2").arg(kind.label, what)))
-                   << QString(kind.format) << QString(kind.password);
-        };
-        row("cancelled before the first file") << "cancel at 0" << Status::Cancelled << cancelled;
-        row("cancelled after the first file") << "cancel at 1" << Status::Cancelled << cancelled;
-        row("output folder does not exist") << "no output folder" << Status::Failed
-            << "No se pudo escribir {out}: No existe el archivo o la carpeta";
-        row("output folder is a file") << "output under a file" << Status::Failed
-            << "No se pudo escribir {out}: Una parte de la ruta no es una carpeta";
-        row("vault folder does not exist") << "no vault" << Status::Failed
-            << "No se pudo leer {vault}: No existe el archivo o la carpeta";
-        row("disk full while writing") << "disk full" << Status::Failed
-            << (QString(kind.password).isEmpty() ? "No se pudo escribir {out}: El archivo es demasiado grande"
-                                                 : "Error de zip: ...");
-    }
-    QTest::newRow("robustness: plain ZIP, unreadable note") << "zip" << "" << "unreadable note" << Status::Failed
-        << "No se pudo leer {file}: Permiso denegado";
-    QTest::newRow("robustness: tar.gz, unreadable note") << "tar" << "" << "unreadable note" << Status::Failed
-        << "No se pudo leer {file}: Permiso denegado";
-    QTest::newRow("robustness: password ZIP, unreadable note") << "zip" << "secreto-123" << "unreadable note"
-        << Status::Failed << "Error de zip: ...";
-    QTest::newRow("robustness: tar.gz, unreadable folder") << "tar" << "" << "unreadable folder" << Status::Failed
-        << "No se pudo leer {folder}: Permiso denegado";
-    QTest::newRow("robustness: password ZIP without the zip command") << "zip" << "secreto-123" << "no zip"
-        << Status::Failed
-        << "El comando 'zip' no está instalado. Instálalo con 'sudo apt install zip' para usar contraseña.";
-    QTest::newRow("robustness: password ZIP, password longer than zip reads") << "zip" << QString(81, QLatin1Char('x'))
-        << "" << Status::Failed << "La contraseña es demasiado larga: zip admite como máximo 80 bytes.";
-    QTest::newRow("robustness: password ZIP, password with a line break") << "zip" << "secreto\nmas"
-        << "" << Status::Failed << "La contraseña no puede contener saltos de línea.";
-    QTest::newRow("robustness: unsupported format") << "rar" << "" << "" << Status::Failed << "Formato no soportado.";
-    QTest::newRow("robustness: format names are exact") << "ZIP" << "" << "" << Status::Failed
-        << "Formato no soportado.";
-}
-// clang-format on
-
-void TestBackupManager::failureLeavesEverythingAsItWas()
-{
-    QFETCH(QString, format);
-    QFETCH(QString, password);
-    QFETCH(QString, situation);
-    QFETCH(Status, status);
-    QFETCH(QString, message);
-    if (situation.startsWith(QLatin1String("unreadable")) && ::geteuid() == 0)
-        QSKIP("permissions do not stop root from reading");
-
-    Vault vault({"a.md", "b.md", "sub/c.md", ".obsidian/app.json"});
-    const QString unreadable_note = vault.path(QStringLiteral("sub/c.md"));
-    QString vault_path = vault.root();
-    QString output_path = vault.outside(QStringLiteral("salida/respaldo.") + extension_for(format));
-    const QByteArray earlier = "respaldo anterior";
-    Vault::write(output_path, earlier);
-    std::optional<ScopedEnv> path_without_zip;
-    std::optional<FileSizeLimit> size_limit;
-    int cancel_at = -1;
-
-    if (situation == QLatin1String("disk full"))
-        Vault::write(vault.path(QStringLiteral("grande.bin")), random_bytes(64 * 1024));
-    const QStringList before = snapshot(vault.outside(QString()));
-    if (situation.startsWith(QLatin1String("cancel at ")))
-        cancel_at = situation.mid(10).toInt();
-    else if (situation == QLatin1String("no output folder"))
-        output_path = vault.outside(QStringLiteral("no-existe/respaldo.zip"));
-    else if (situation == QLatin1String("output under a file"))
-        output_path = vault.outside(QStringLiteral("salida/respaldo.") + extension_for(format) + "/otro.zip");
-    else if (situation == QLatin1String("no vault"))
-        vault_path = vault.outside(QStringLiteral("NoExiste"));
-    else if (situation == QLatin1String("unreadable note"))
-        QCOMPARE(::chmod(QFile::encodeName(unreadable_note).constData(), 0), 0);
-    else if (situation == QLatin1String("unreadable folder"))
-        QCOMPARE(::chmod(QFile::encodeName(vault.path(QStringLiteral("sub"))).constData(), 0), 0);
-    else if (situation == QLatin1String("no zip"))
-        path_without_zip.emplace("PATH", QFile::encodeName(vault.outside(QStringLiteral("salida"))));
-
-    QList<int> calls; // done, as reported
-    const auto progress = [&](int done, int) {
-        calls << done;
-        return cancel_at < 0 || done < cancel_at;
-    };
-    BackupManager::Result result;
-    {
-        // The log line goes to a buffer: with the size cap, it could not be written out.
-        const CoutCapture console;
-        if (situation == QLatin1String("disk full"))
-            size_limit.emplace(16 * 1024);
-        result = BackupManager(vault_path).create_backup(output_path, format, password, progress);
-        size_limit.reset();
-        QVERIFY2(password.isEmpty() || !console.text().contains(password), qPrintable(console.text()));
-        if (status == Status::Failed)
-            QCOMPARE(console.text(), QStringLiteral("Error creating backup: %1\n").arg(result.message));
-        else
-            QCOMPARE(console.text(), QString());
-    }
-    ::chmod(QFile::encodeName(vault.path(QStringLiteral("sub"))).constData(), folder_perm);
-    ::chmod(QFile::encodeName(unreadable_note).constData(), file_perm);
-
-    message.replace(QLatin1String("{out}"), output_path)
-        .replace(QLatin1String("{vault}"), vault_path)
-        .replace(QLatin1String("{file}"), unreadable_note)
-        .replace(QLatin1String("{folder}"), vault.path(QStringLiteral("sub")));
-    if (message.endsWith(QLatin1String("...")))
-        QVERIFY2(result.message.startsWith(message.chopped(3)), qPrintable(result.message));
-    else
-        QCOMPARE(result.message, message);
-    QCOMPARE(result.status, status);
-    QCOMPARE(snapshot(vault.outside(QString())), before);
-    QCOMPARE(read_file(vault.outside(QStringLiteral("salida/respaldo.") + extension_for(format))), earlier);
-    // The cancel came from the answer to the last call, not before.
-    if (cancel_at >= 0) {
-        QVERIFY(!calls.isEmpty());
-        QVERIFY(calls.last() >= cancel_at);
-        for (qsizetype i = 0; i + 1 < calls.size(); ++i)
-            QVERIFY(calls[i] < cancel_at);
-    }
-}
-
-// clang-format off
-void TestBackupManager::progress_data()
-{
-    QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<int>("total"); // files, the ones the archive leaves out excepted
-
-    QTest::newRow("nominal: plain ZIP counts every file") << "zip" << "" << 5;
-    QTest::newRow("nominal: tar.gz counts files and links") << "tar" << "" << 6;
-    QTest::newRow("nominal: password ZIP counts the files it packs") << "zip" << "secreto" << 4;
-}
-// clang-format on
-
-void TestBackupManager::progress()
-{
-    QFETCH(QString, format);
-    QFETCH(QString, password);
-    QFETCH(int, total);
-    Vault vault({"a.md", "b.md", "sub/c.md", "sub/d.md", "vacia/", ".obsidian/app.json"});
-    if (format == QLatin1String("tar"))
-        vault.add(QStringLiteral("enlace.md -> a.md"));
-    const QString output_path = vault.outside(QStringLiteral("respaldo.") + extension_for(format));
-
-    QList<std::pair<int, int>> calls;
-    const BackupManager::Result result
-        = BackupManager(vault.root()).create_backup(output_path, format, password, [&](int done, int all) {
-              calls.append({done, all});
-              return true;
-          });
-
-    QCOMPARE(result.status, Status::Written);
-    QVERIFY(!calls.isEmpty());
-    QCOMPARE(calls.first(), std::make_pair(0, total));
-    QCOMPARE(calls.last(), std::make_pair(total, total));
-    for (qsizetype i = 1; i < calls.size(); ++i) {
-        QCOMPARE(calls[i].second, total);
-        QVERIFY(calls[i].first >= calls[i - 1].first);
-    }
-}
-
-// clang-format off
-void TestBackupManager::noteSavedByRenameGoesInWhole_data()
-{
-    QTest::addColumn<QString>("format");
-
-    QTest::newRow("nominal: plain ZIP") << "zip";
-    QTest::newRow("nominal: tar.gz") << "tar";
-}
-// clang-format on
-
-// The notes are replaced between the listing of the vault and their reading:
-// what goes in is the new content whole, whatever its size.
-void TestBackupManager::noteSavedByRenameGoesInWhole()
-{
-    QFETCH(QString, format);
-    Vault vault({"a.md", "b.md", "c.md"});
-    const QString output_path = vault.outside(QStringLiteral("respaldo.") + extension_for(format));
-    const QByteArray longer = QByteArray("nota reescrita\n").repeated(5000);
-    const QByteArray shorter = "corta";
-
-    const BackupManager::Result result
-        = BackupManager(vault.root()).create_backup(output_path, format, {}, [&](int done, int) {
-              QString error;
-              if (done == 1) {
-                  write_file_atomically(vault.path(QStringLiteral("b.md")), longer, error);
-                  write_file_atomically(vault.path(QStringLiteral("c.md")), shorter, error);
-              }
-              return error.isEmpty();
-          });
-
-    QCOMPARE(result.status, Status::Written);
-    const std::optional<Archive> unpacked = unpack(output_path);
-    QVERIFY(unpacked);
-    QMap<QString, QByteArray> contents;
-    for (const Unpacked &entry : unpacked->entries)
-        contents[entry.name] = entry.content;
-    QCOMPARE(contents.value(QStringLiteral("Notas/a.md")), content_of(QStringLiteral("a.md")));
-    QCOMPARE(contents.value(QStringLiteral("Notas/b.md")), longer);
-    QCOMPARE(contents.value(QStringLiteral("Notas/c.md")), shorter);
 }
 
 void TestBackupManager::vaultPathIsMadeAbsolute()
@@ -813,7 +349,7 @@ void TestBackupManager::vaultPathIsMadeAbsolute()
     const QString saved = QDir::currentPath();
     QVERIFY(QDir::setCurrent(vault.outside(QString())));
     const BackupManager backups(QStringLiteral("./otra/../Notas/"));
-    const BackupManager::Result result = backups.create_backup(QStringLiteral("relativo.tar.gz"), "tar");
+    const Outcome result = outcome_of(backups.create_backup(QStringLiteral("relativo.tar.gz"), "tar"));
     QDir::setCurrent(saved);
 
     QCOMPARE(backups.vault_path(), vault.root());

@@ -1,15 +1,10 @@
 #include "support/cout_capture.h"
-#include "support/file_size_limit.h"
 #include "support/vault_fixture.h"
 
 #include "storage/file_manager.h"
-#include "storage/leftover_temporaries.h"
 #include "storage/utf8_locale.h"
-#include "storage/vault_error.h"
 
 #include <QtTest>
-
-#include <unistd.h>
 
 namespace {
 
@@ -22,12 +17,10 @@ QString describe(const QList<ChildRecord> &children)
     return parts.join(QLatin1Char('|'));
 }
 
-QString describe(const QList<SearchHit> &hits)
+// A result's value, or its failure spelt out so that a comparison shows it.
+QString text_of(const Result<QString> &result)
 {
-    QStringList parts;
-    for (const SearchHit &hit : hits)
-        parts << hit.path + QLatin1String(" [") + hit.title + QLatin1String("] ") + hit.snippet;
-    return parts.join(QLatin1Char('\n'));
+    return result ? result.value() : QStringLiteral("<failed: %1>").arg(result.message());
 }
 
 } // namespace
@@ -68,31 +61,8 @@ private Q_SLOTS:
     void saveImageNeverWritesThroughALink();
     void saveImageRefusesPaths();
 
-    void search_data();
-    void search();
-    void searchStopsAtFiftyHits();
-    void searchEmptyQueryMatchesEveryNote();
-    void searchPassesOverUnreadableNote();
-
-    void resolveFilePath_data();
-    void resolveFilePath();
-
-    void confinement_data();
-    void confinement();
-    void deleteItem();
-    void deleteLinkKeepsTarget();
-
-    void failedSaveKeepsOldNote_data();
-    void failedSaveKeepsOldNote();
-
-    void savingThroughLinks_data();
-    void savingThroughLinks();
-    void readOnlyNoteIsRefused();
-    void firstNoteIsReadable();
     void vaultIds_data();
     void vaultIds();
-    void leftoverTemporaries();
-    void saveIntoReadOnlyFolderFails();
 
     void nonAsciiPathsUnderCLocale();
 };
@@ -341,7 +311,7 @@ void TestFileManager::renameItem()
     const QByteArray before = QFileInfo(fx.path(id)).isFile() ? VaultFixture::read_file(fx.path(id)) : QByteArray();
     FileManager fm(fx.root());
 
-    QCOMPARE(fm.rename_item(id, new_name), expected);
+    QCOMPARE(text_of(fm.rename_item(id, new_name)), expected);
     QVERIFY(!QFileInfo::exists(fx.path(id)));
     QVERIFY(QFileInfo::exists(fx.path(expected)));
     if (!before.isEmpty())
@@ -353,16 +323,22 @@ void TestFileManager::renameFailures_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("new_name");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("robustness: onto an existing note") << "Ideas.md" << "Plan";
-    QTest::newRow("robustness: onto an existing folder") << "Ideas.md" << "Carpeta.md";
-    QTest::newRow("robustness: folder onto a folder") << "Carpeta.md" << "Otra";
-    QTest::newRow("robustness: name with a slash") << "Ideas.md" << "../fuera";
-    QTest::newRow("robustness: name ..") << "Otra" << "..";
-    QTest::newRow("robustness: empty name") << "Ideas.md" << "";
-    QTest::newRow("robustness: missing item") << "falta.md" << "nuevo";
-    QTest::newRow("robustness: the vault root") << "" << "otro";
-    QTest::newRow("robustness: item outside") << "../fuera.md" << "dentro";
+    QTest::newRow("robustness: onto an existing note")
+        << "Ideas.md" << "Plan" << "Ya existe un archivo o carpeta llamado 'Plan.md'";
+    QTest::newRow("robustness: onto an existing folder")
+        << "Ideas.md" << "Carpeta.md" << "Ya existe un archivo o carpeta llamado 'Carpeta.md'";
+    QTest::newRow("robustness: folder onto a folder")
+        << "Carpeta.md" << "Otra" << "Ya existe un archivo o carpeta llamado 'Otra'";
+    QTest::newRow("robustness: name with a slash") << "Ideas.md" << "../fuera" << "El nombre no puede contener '/'.";
+    QTest::newRow("robustness: name ..") << "Otra" << ".." << "El nombre no puede ser '.' ni '..'.";
+    QTest::newRow("robustness: empty name") << "Ideas.md" << "" << "El nombre no puede estar vacío.";
+    QTest::newRow("robustness: missing item") << "falta.md" << "nuevo" << "No existe el archivo o la carpeta";
+    QTest::newRow("robustness: the vault root")
+        << "" << "otro" << "La carpeta raíz de la bóveda no se puede modificar";
+    QTest::newRow("robustness: item outside")
+        << "../fuera.md" << "dentro" << "La ruta '../fuera.md' queda fuera de la bóveda";
 }
 // clang-format on
 
@@ -370,6 +346,7 @@ void TestFileManager::renameFailures()
 {
     QFETCH(QString, id);
     QFETCH(QString, new_name);
+    QFETCH(QString, message);
     VaultFixture fx;
     fx.add(QStringLiteral("Ideas.md"), "ideas");
     fx.add(QStringLiteral("Plan.md"), "plan");
@@ -378,12 +355,10 @@ void TestFileManager::renameFailures()
     VaultFixture::write_file(fx.outside(QStringLiteral("fuera.md")), "fuera");
     FileManager fm(fx.root());
 
-    try {
-        fm.rename_item(id, new_name);
-        QFAIL("rename_item should have failed");
-    } catch (const VaultError &error) {
-        QVERIFY(!error.message().isEmpty());
-    }
+    const Result<QString> renamed = fm.rename_item(id, new_name);
+    QVERIFY(!renamed);
+    QCOMPARE(renamed.kind(), Failure::Kind::Failed);
+    QCOMPARE(renamed.message(), message);
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("Ideas.md"))), QByteArray("ideas"));
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("Plan.md"))), QByteArray("plan"));
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("Carpeta.md/x.md"))), QByteArray("x"));
@@ -424,9 +399,11 @@ void TestFileManager::moveItem()
     FileManager fm(fx.root());
 
     CoutCapture out;
-    const std::optional<QString> result = fm.move_item(id, parent);
+    const Result<QString> result = fm.move_item(id, parent);
     if (expected.isEmpty()) {
-        QCOMPARE(result, std::nullopt);
+        QVERIFY(!result);
+        QVERIFY2(out.text().startsWith(QStringLiteral("Error moving ")), qPrintable(out.text()));
+        QVERIFY2(out.text().endsWith(QStringLiteral(": %1\n").arg(result.message())), qPrintable(out.text()));
         QVERIFY2(out.text().startsWith(QStringLiteral("Error moving ")), qPrintable(out.text()));
         QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("x/n.md"))), QByteArray("n"));
         QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("x/y/n.md"))), QByteArray("otra n"));
@@ -434,7 +411,7 @@ void TestFileManager::moveItem()
         QVERIFY(!QFileInfo::exists(fx.outside(QStringLiteral("raiz.md"))));
         return;
     }
-    QCOMPARE(result, std::optional<QString>(expected));
+    QCOMPARE(text_of(result), expected);
     QVERIFY(QFileInfo::exists(fx.path(expected)));
     if (expected != id)
         QVERIFY(!QFileInfo::exists(fx.path(id)));
@@ -471,7 +448,7 @@ void TestFileManager::saveImage()
         fx.add(QStringLiteral("images/") + entry, "viejo");
 
     const QByteArray bytes("\x89PNG\r\n\x1a\n\0datos", 13);
-    QCOMPARE(fm.save_image(bytes, name), expected);
+    QCOMPARE(text_of(fm.save_image(bytes, name)), expected);
     QCOMPARE(VaultFixture::read_file(fx.path(expected)), bytes);
     for (const QString &entry : existing) {
         if (!entry.endsWith(QLatin1Char('/')))
@@ -486,7 +463,7 @@ void TestFileManager::saveImageNeverWritesThroughALink()
     const QString target = fx.outside(QStringLiteral("victima.png"));
     QVERIFY(QFile::link(target, fx.path(QStringLiteral("images/foto.png"))));
 
-    QCOMPARE(fm.save_image("datos", QStringLiteral("foto.png")), QStringLiteral("images/foto_1.png"));
+    QCOMPARE(text_of(fm.save_image("datos", QStringLiteral("foto.png"))), QStringLiteral("images/foto_1.png"));
     QVERIFY(!QFileInfo::exists(target));
 }
 
@@ -494,270 +471,21 @@ void TestFileManager::saveImageRefusesPaths()
 {
     VaultFixture fx;
     FileManager fm(fx.root());
-    for (const QString &name : {QStringLiteral("../fuera.png"), QStringLiteral("a/b.png"), QStringLiteral(".."),
-                                QString(), QStringLiteral(".png")}) { // a hidden picture would never be listed
-        QVERIFY_THROWS_EXCEPTION(VaultError, fm.save_image("datos", name));
+    const QList<std::pair<QString, QString>> refused{
+        {QStringLiteral("../fuera.png"), QStringLiteral("El nombre no puede contener '/'.")},
+        {QStringLiteral("a/b.png"), QStringLiteral("El nombre no puede contener '/'.")},
+        {QStringLiteral(".."), QStringLiteral("El nombre no puede ser '.' ni '..'.")},
+        {QString(), QStringLiteral("El nombre no puede estar vacío.")},
+        // A hidden picture would never be listed.
+        {QStringLiteral(".png"), QStringLiteral("Los nombres que empiezan por '.' quedan ocultos.")},
+    };
+    for (const auto &[name, problem] : refused) {
+        const Result<QString> saved = fm.save_image("datos", name);
+        QVERIFY(!saved);
+        QCOMPARE(saved.message(), QStringLiteral("El nombre de archivo '%1' no es válido: %2").arg(name, problem));
     }
     QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("fuera.png"))));
     QCOMPARE(QDir(fm.images_path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).size(), 0);
-}
-
-// clang-format off
-void TestFileManager::search_data()
-{
-    QTest::addColumn<QStringList>("notes"); // "id=content"
-    QTest::addColumn<QString>("query");
-    QTest::addColumn<QString>("expected"); // describe() of the hits
-
-    const QString long_text = QString(50, QLatin1Char('a')) + QStringLiteral("CLAVE") + QString(50, QLatin1Char('b'));
-    QTest::newRow("nominal: 40 characters either side")
-        << QStringList{QStringLiteral("n.md=") + long_text} << "clave"
-        << QStringLiteral("n.md [n] ...") + QString(40, QLatin1Char('a')) + QStringLiteral("CLAVE")
-               + QString(40, QLatin1Char('b')) + QStringLiteral("...");
-    QTest::newRow("nominal: match near the start keeps the first character")
-        << QStringList{"n.md=Hola mundo y algo más"} << "mundo" << "n.md [n] ...Hola mundo y algo más...";
-    QTest::newRow("nominal: whole five-character note") << QStringList{"n.md=Corto"} << "corto"
-                                                        << "n.md [n] ...Corto...";
-    QTest::newRow("nominal: positions count code points, not UTF-16")
-        << QStringList{QStringLiteral("n.md=") + QString(39, QLatin1Char('x')) + QStringLiteral("😀😀 clave")}
-        << "clave" << QStringLiteral("n.md [n] ...") + QString(37, QLatin1Char('x')) + QStringLiteral("😀😀 clave...");
-    QTest::newRow("nominal: line breaks become spaces")
-        << QStringList{"n.md=uno\r\ndos\rtres\nclave"} << "clave" << "n.md [n] ...uno dos tres clave...";
-    QTest::newRow("nominal: Unicode case folding")
-        << QStringList{"n.md=El ÁRBOL grande"} << "árbol" << "n.md [n] ...El ÁRBOL grande...";
-    QTest::newRow("nominal: Kelvin sign lower-cases to k")
-        << QStringList{QStringLiteral("n.md=2 \u212Am")} << "km" << QStringLiteral("n.md [n] ...2 \u212Am...");
-    QTest::newRow("nominal: only contents, not titles")
-        << QStringList{"clave.md=nada", "otra.md=la clave"} << "clave" << "otra.md [otra] ...la clave...";
-    QTest::newRow("nominal: a folder's files before its sub-folders")
-        << QStringList{"a/z/n.md=clave", "a/n.md=clave", "b.md=clave"} << "clave"
-        << "b.md [b] ...clave...\na/n.md [n] ...clave...\na/z/n.md [n] ...clave...";
-    QTest::newRow("nominal: hidden folders are not searched, images are not notes")
-        << QStringList{".obsidian/n.md=clave", "x.txt=clave", "N.MD=clave", "v.md=clave"} << "clave"
-        << "v.md [v] ...clave...";
-    QTest::newRow("robustness: ill-formed bytes are dropped")
-        << QStringList{QStringLiteral("n.md=cl\xff") + QStringLiteral("ave")} << "clave" << "n.md [n] ...clave...";
-    QTest::newRow("robustness: no match") << QStringList{"n.md=nada"} << "clave" << "";
-}
-// clang-format on
-
-void TestFileManager::search()
-{
-    QFETCH(QStringList, notes);
-    QFETCH(QString, query);
-    QFETCH(QString, expected);
-    VaultFixture fx;
-    for (const QString &note : notes) {
-        const qsizetype eq = note.indexOf(QLatin1Char('='));
-        QByteArray bytes = note.mid(eq + 1).toUtf8();
-        bytes.replace("\xc3\xbf", "\xff"); // U+00FF in a row stands for a raw 0xFF byte
-        fx.add(note.left(eq), bytes);
-    }
-    FileManager fm(fx.root());
-    QCOMPARE(describe(fm.search_content(query)), expected);
-}
-
-void TestFileManager::searchStopsAtFiftyHits()
-{
-    VaultFixture fx;
-    for (int i = 0; i < 60; ++i)
-        fx.add(QStringLiteral("n%1.md").arg(i), "tiene la palabra");
-    fx.add(QStringLiteral("sin.md"), "nada");
-    FileManager fm(fx.root());
-    QCOMPARE(fm.search_content(QStringLiteral("PALABRA")).size(), 50);
-}
-
-void TestFileManager::searchEmptyQueryMatchesEveryNote()
-{
-    VaultFixture fx;
-    fx.add(QStringLiteral("a.md"), QString(60, QLatin1Char('a')).toUtf8());
-    fx.add(QStringLiteral("d/b.md"), "bb");
-    FileManager fm(fx.root());
-    QCOMPARE(describe(fm.search_content(QString())),
-             QStringLiteral("a.md [a] ...") + QString(40, QLatin1Char('a'))
-                 + QStringLiteral("...\nd/b.md [b] ...bb..."));
-}
-
-void TestFileManager::searchPassesOverUnreadableNote()
-{
-    VaultFixture fx;
-    fx.add(QStringLiteral("bien.md"), "clave");
-    QVERIFY(QFile::link(fx.path(QStringLiteral("no-existe")), fx.path(QStringLiteral("roto.md"))));
-    FileManager fm(fx.root());
-
-    CoutCapture out;
-    QCOMPARE(describe(fm.search_content(QStringLiteral("clave"))), QStringLiteral("bien.md [bien] ...clave..."));
-    QVERIFY2(out.text().startsWith(QStringLiteral("Error searching roto.md: ")), qPrintable(out.text()));
-}
-
-// clang-format off
-void TestFileManager::resolveFilePath_data()
-{
-    QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("reference"); // "@" stands for the vault root
-    QTest::addColumn<QString>("expected");  // relative to the vault; empty: no value
-
-    QTest::newRow("nominal: images before assets")
-        << QStringList{"images/foto.png", "assets/foto.png", "x/foto.png"} << "foto.png" << "images/foto.png";
-    QTest::newRow("nominal: folders in their order")
-        << QStringList{"Adjuntos/doc.pdf", "adjuntos/doc.pdf"} << "doc.pdf" << "adjuntos/doc.pdf";
-    QTest::newRow("nominal: root after the folders") << QStringList{"foto.png", "x/foto.png"} << "otra/foto.png"
-                                                     << "foto.png";
-    QTest::newRow("nominal: whole relative path first")
-        << QStringList{"a/foto.png", "images/foto.png"} << "a/foto.png" << "a/foto.png";
-    QTest::newRow("nominal: last component of a missing relative path")
-        << QStringList{"images/foto.png"} << "otra/foto.png" << "images/foto.png";
-    QTest::newRow("nominal: found by the walk") << QStringList{"viaje/fotos/foto.png"} << "foto.png"
-                                                << "viaje/fotos/foto.png";
-    QTest::newRow("nominal: absolute path that exists") << QStringList{"z/x.png"} << "@/z/x.png" << "z/x.png";
-    QTest::newRow("nominal: missing absolute path falls back to its name")
-        << QStringList{"viaje/x.png"} << "/no/existe/x.png" << "viaje/x.png";
-    QTest::newRow("robustness: hidden folders are not walked") << QStringList{".oculto/foto.png"} << "foto.png"
-                                                               << "";
-    QTest::newRow("robustness: nothing found") << QStringList{"a.png"} << "b.png" << "";
-}
-// clang-format on
-
-void TestFileManager::resolveFilePath()
-{
-    QFETCH(QStringList, files);
-    QFETCH(QString, reference);
-    QFETCH(QString, expected);
-    VaultFixture fx;
-    for (const QString &file : files)
-        fx.add(file, "x");
-    FileManager fm(fx.root());
-    reference.replace(QLatin1Char('@'), fx.root());
-
-    const std::optional<QString> resolved = fm.resolve_file_path(reference);
-    if (expected.isEmpty())
-        QCOMPARE(resolved, std::nullopt);
-    else
-        QCOMPARE(resolved, std::optional<QString>(fx.path(expected)));
-}
-
-// clang-format off
-void TestFileManager::confinement_data()
-{
-    QTest::addColumn<QString>("id");
-    QTest::newRow("robustness: climbing out") << "../fuera/nota.md";
-    QTest::newRow("robustness: climbing out from inside") << "sub/../../fuera/nota.md";
-    QTest::newRow("robustness: absolute path outside") << "@fuera/nota.md";
-}
-// clang-format on
-
-void TestFileManager::confinement()
-{
-    QFETCH(QString, id);
-    VaultFixture fx;
-    fx.add(QStringLiteral("sub/dentro.md"), "dentro");
-    VaultFixture::write_file(fx.outside(QStringLiteral("fuera/nota.md")), "original");
-    id.replace(QLatin1Char('@'), fx.outside());
-    FileManager fm(fx.root());
-    const QString victim = fx.outside(QStringLiteral("fuera/nota.md"));
-
-    CoutCapture out;
-    QVERIFY(!fm.save_note(id, QStringLiteral("pisado")));
-    QVERIFY(!fm.create_note(id + QStringLiteral("/nueva"), true));
-    QVERIFY(!fm.create_note(QStringLiteral("../otra")));
-    QVERIFY_THROWS_EXCEPTION(VaultError, fm.delete_item(id));
-    QVERIFY_THROWS_EXCEPTION(VaultError, fm.rename_item(id, QStringLiteral("otra")));
-    QCOMPARE(fm.move_item(id, QStringLiteral("sub")), std::nullopt);
-    QCOMPARE(fm.move_item(QStringLiteral("sub/dentro.md"), QFileInfo(id).path()), std::nullopt);
-
-    QCOMPARE(VaultFixture::read_file(victim), QByteArray("original"));
-    QCOMPARE(QDir(fx.outside()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList({QStringLiteral("fuera"), QStringLiteral("vault")}));
-    QCOMPARE(QDir(fx.outside(QStringLiteral("fuera"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-             QStringList(QStringLiteral("nota.md")));
-    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("sub/dentro.md"))), QByteArray("dentro"));
-    QVERIFY(out.text().contains(QStringLiteral("fuera de la bóveda")));
-
-    // Reading is not confined: opening a file a note refers to is the job.
-    QCOMPARE(fm.read_note(id), std::optional<QString>(QStringLiteral("original")));
-}
-
-void TestFileManager::deleteItem()
-{
-    VaultFixture fx;
-    fx.add(QStringLiteral("n.md"), "n");
-    fx.add(QStringLiteral("d/e/f.md"), "f");
-    FileManager fm(fx.root());
-
-    fm.delete_item(QStringLiteral("n.md"));
-    fm.delete_item(QStringLiteral("d"));
-    QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("n.md"))));
-    QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("d"))));
-
-    QVERIFY_THROWS_EXCEPTION(VaultError, fm.delete_item(QStringLiteral("falta.md")));
-    for (const QString &root : {QString(), QStringLiteral("."), QStringLiteral("images/..")})
-        QVERIFY_THROWS_EXCEPTION(VaultError, fm.delete_item(root));
-    QVERIFY(QFileInfo(fm.images_path()).isDir());
-}
-
-void TestFileManager::deleteLinkKeepsTarget()
-{
-    VaultFixture fx;
-    VaultFixture::write_file(fx.outside(QStringLiteral("real/dato.md")), "dato");
-    fx.add(QStringLiteral("d/"));
-    QVERIFY(QFile::link(fx.outside(QStringLiteral("real")), fx.path(QStringLiteral("enlace"))));
-    QVERIFY(QFile::link(fx.outside(QStringLiteral("real")), fx.path(QStringLiteral("d/enlace"))));
-    QVERIFY(QFile::link(fx.outside(QStringLiteral("real/dato.md")), fx.path(QStringLiteral("nota.md"))));
-    FileManager fm(fx.root());
-
-    fm.delete_item(QStringLiteral("enlace"));
-    fm.delete_item(QStringLiteral("nota.md"));
-    fm.delete_item(QStringLiteral("d")); // a folder holding a link to a folder
-    QVERIFY(!QFileInfo(fx.path(QStringLiteral("enlace"))).isSymLink());
-    QVERIFY(!QFileInfo(fx.path(QStringLiteral("nota.md"))).isSymLink());
-    QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("d"))));
-    QCOMPARE(VaultFixture::read_file(fx.outside(QStringLiteral("real/dato.md"))), QByteArray("dato"));
-}
-
-// clang-format off
-void TestFileManager::failedSaveKeepsOldNote_data()
-{
-    QTest::addColumn<int>("size");
-    QTest::newRow("robustness: small note (fits a write buffer)") << 200;
-    QTest::newRow("robustness: large note") << 100000;
-}
-// clang-format on
-
-void TestFileManager::failedSaveKeepsOldNote()
-{
-    QFETCH(int, size);
-    VaultFixture fx;
-    fx.add(QStringLiteral("nota.md"), "versión anterior");
-    FileManager fm(fx.root());
-
-    bool saved = true;
-    bool limited = false;
-    {
-        CoutCapture out;
-        FileSizeLimit limit(64);
-        limited = limit.active();
-        saved = fm.save_note(QStringLiteral("nota.md"), QString(size, QLatin1Char('x')));
-    }
-    QVERIFY(limited);
-    QVERIFY(!saved);
-    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("nota.md"))), QByteArray("versión anterior"));
-    QCOMPARE(QDir(fx.root()).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("nota.md")));
-}
-
-void TestFileManager::saveIntoReadOnlyFolderFails()
-{
-    if (::geteuid() == 0)
-        QSKIP("root ignores folder permissions");
-    VaultFixture fx;
-    fx.add(QStringLiteral("ro/nota.md"), "antes");
-    FileManager fm(fx.root());
-    QFile::setPermissions(fx.path(QStringLiteral("ro")), QFile::ReadOwner | QFile::ExeOwner);
-
-    CoutCapture out;
-    const bool saved = fm.save_note(QStringLiteral("ro/nota.md"), QStringLiteral("después"));
-    QFile::setPermissions(fx.path(QStringLiteral("ro")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!saved);
-    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("ro/nota.md"))), QByteArray("antes"));
 }
 
 void TestFileManager::nonAsciiPathsUnderCLocale()
@@ -771,88 +499,9 @@ void TestFileManager::nonAsciiPathsUnderCLocale()
     QVERIFY(fm.save_note(QStringLiteral("Año/Índice 😀.md"), QStringLiteral("pingüino")));
     QCOMPARE(describe(fm.get_children(QStringLiteral("Año"))), QStringLiteral("Índice 😀"));
     QCOMPARE(fm.search_content(QStringLiteral("PINGÜINO")).value(0).path, QStringLiteral("Año/Índice 😀.md"));
-    QCOMPARE(fm.rename_item(QStringLiteral("Año"), QStringLiteral("Época")), QStringLiteral("Época"));
+    QCOMPARE(text_of(fm.rename_item(QStringLiteral("Año"), QStringLiteral("Época"))), QStringLiteral("Época"));
     QCOMPARE(fm.resolve_file_path(QStringLiteral("Índice 😀.md")),
              std::optional<QString>(fm.root_path() + QStringLiteral("/Época/Índice 😀.md")));
-}
-
-// clang-format off
-void TestFileManager::savingThroughLinks_data()
-{
-    QTest::addColumn<QStringList>("links"); // "name -> target", made in this order
-    QTest::addColumn<QString>("saved"); // the note saved
-    QTest::addColumn<QString>("written"); // the file that must hold the text, or "" for a refused save
-    QTest::newRow("nominal: link to a note inside")
-        << QStringList{"a.md -> real/a.md"} << "a.md" << "real/a.md";
-    QTest::newRow("nominal: chain of links inside")
-        << QStringList{"b.md -> a.md", "a.md -> real/c.md"} << "b.md" << "real/c.md";
-    QTest::newRow("nominal: dangling link inside")
-        << QStringList{"d.md -> real/nueva.md"} << "d.md" << "real/nueva.md";
-    QTest::newRow("robustness: link to a file outside")
-        << QStringList{"e.md -> ../fuera.md"} << "e.md" << "";
-    QTest::newRow("robustness: chain leading outside")
-        << QStringList{"f.md -> g.md", "g.md -> ../fuera.md"} << "f.md" << "";
-    QTest::newRow("robustness: dangling link outside")
-        << QStringList{"h.md -> ../nada/nueva.md"} << "h.md" << "";
-    QTest::newRow("robustness: link loop")
-        << QStringList{"i.md -> j.md", "j.md -> i.md"} << "i.md" << "";
-}
-// clang-format on
-
-void TestFileManager::savingThroughLinks()
-{
-    QFETCH(QStringList, links);
-    QFETCH(QString, saved);
-    QFETCH(QString, written);
-    VaultFixture fx;
-    fx.add(QStringLiteral("real/a.md"), "a real");
-    fx.add(QStringLiteral("real/c.md"), "c real");
-    VaultFixture::write_file(fx.outside(QStringLiteral("fuera.md")), "ajena");
-    QDir().mkpath(fx.outside(QStringLiteral("nada")));
-    for (const QString &link : std::as_const(links)) {
-        const QStringList parts = link.split(QStringLiteral(" -> "));
-        QVERIFY(QFile::link(parts.at(1), fx.path(parts.at(0))));
-    }
-    FileManager fm(fx.root());
-    CoutCapture out;
-
-    QCOMPARE(fm.save_note(saved, QStringLiteral("nuevo")), !written.isEmpty());
-    if (!written.isEmpty())
-        QCOMPARE(VaultFixture::read_file(fx.path(written)), QByteArray("nuevo"));
-    // The links stay links; nothing outside the vault changed or appeared.
-    for (const QString &link : std::as_const(links))
-        QVERIFY(QFileInfo(fx.path(link.section(QStringLiteral(" -> "), 0, 0))).isSymLink());
-    QCOMPARE(VaultFixture::read_file(fx.outside(QStringLiteral("fuera.md"))), QByteArray("ajena"));
-    QVERIFY(!QFileInfo::exists(fx.outside(QStringLiteral("nada/nueva.md"))));
-    if (written != QLatin1String("real/c.md"))
-        QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("real/c.md"))), QByteArray("c real"));
-}
-
-void TestFileManager::readOnlyNoteIsRefused()
-{
-    VaultFixture fx;
-    fx.add(QStringLiteral("solo lectura.md"), "no tocar");
-    QVERIFY(QFile::setPermissions(fx.path(QStringLiteral("solo lectura.md")),
-                                  QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    FileManager fm(fx.root());
-    CoutCapture out;
-    QString reason;
-    QVERIFY(!fm.save_note(QStringLiteral("solo lectura.md"), QStringLiteral("cambiada"), &reason));
-    QCOMPARE(reason, QStringLiteral("es de solo lectura"));
-    QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("solo lectura.md"))), QByteArray("no tocar"));
-    QCOMPARE(QFileInfo(fx.path(QStringLiteral("solo lectura.md"))).permissions() & QFileDevice::WriteOwner,
-             QFileDevice::Permissions());
-}
-
-void TestFileManager::firstNoteIsReadable()
-{
-    VaultFixture fx;
-    QVERIFY(QFile::link(QStringLiteral("no-existe.md"), fx.path(QStringLiteral("a.md"))));
-    fx.add(QStringLiteral("b.md"), "caf\xE9");
-    fx.add(QStringLiteral("c.md/"));
-    fx.add(QStringLiteral("d.md"), "legible");
-    CoutCapture out;
-    QCOMPARE(FileManager(fx.root()).find_first_note(), QStringLiteral("d.md"));
 }
 
 // clang-format off
@@ -876,36 +525,6 @@ void TestFileManager::vaultIds()
     QFETCH(bool, inside);
     VaultFixture fx;
     QCOMPARE(FileManager(fx.root()).is_vault_id(id), inside);
-}
-
-void TestFileManager::leftoverTemporaries()
-{
-    VaultFixture fx;
-    const QDateTime start = QDateTime::currentDateTimeUtc();
-    const auto add_aged = [&](const QString &relative, int age_seconds) {
-        fx.add(relative, "x");
-        QFile file(fx.path(relative));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(start.addSecs(-age_seconds), QFileDevice::FileModificationTime));
-    };
-    add_aged(QStringLiteral(".nodra-abcd1234"), 3600);
-    add_aged(QStringLiteral("Carpeta/.nodra-efgh5678"), 60);
-    add_aged(QStringLiteral("Carpeta/.nodra-joven"), -60); // a save under way
-    add_aged(QStringLiteral("Carpeta/.otro-abcd1234"), 3600); // not ours
-    add_aged(QStringLiteral("nodra-abcd1234.md"), 3600); // a note
-    QVERIFY(QFile::link(fx.outside(QStringLiteral("fuera")), fx.path(QStringLiteral(".nodra-enlace"))));
-    VaultFixture::write_file(fx.outside(QStringLiteral("fuera/.nodra-ajena")), "x");
-    QVERIFY(QFile::link(fx.outside(QStringLiteral("fuera")), fx.path(QStringLiteral("enlace"))));
-
-    CoutCapture out;
-    QCOMPARE(LeftoverTemporaries::remove_below(fx.root(), start), 2);
-    QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral(".nodra-abcd1234"))));
-    QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("Carpeta/.nodra-efgh5678"))));
-    for (const QString &kept : {QStringLiteral("Carpeta/.nodra-joven"), QStringLiteral("Carpeta/.otro-abcd1234"),
-                                QStringLiteral("nodra-abcd1234.md")})
-        QVERIFY2(QFileInfo::exists(fx.path(kept)), qPrintable(kept));
-    QVERIFY(QFileInfo(fx.path(QStringLiteral(".nodra-enlace"))).isSymLink());
-    QVERIFY(QFileInfo::exists(fx.outside(QStringLiteral("fuera/.nodra-ajena"))));
 }
 
 QTEST_GUILESS_MAIN(TestFileManager)

@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-using Status = PasswordZip::Result::Status;
+using Kind = Failure::Kind;
 
 namespace {
 
@@ -158,13 +158,12 @@ void TestPasswordZip::answersAndArguments()
                executable);
 
     QList<int> done_calls;
-    const PasswordZip::Result result = PasswordZip::write(setup.request(output), password, [&](int done, int total) {
+    const Result<void> result = PasswordZip::write(setup.request(output), password, [&](int done, int total) {
         done_calls << done;
         return total == 3;
     });
 
-    QCOMPARE(result.error, QString());
-    QCOMPARE(result.status, Status::Written);
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.message()));
     QCOMPARE(read_file(setup.path(output)), QByteArray("archivo nuevo"));
     const QByteArray answer = password.toUtf8() + '\n';
     QCOMPARE(read_file(setup.log_file("answers")), answer + answer);
@@ -193,41 +192,41 @@ void TestPasswordZip::zipOutcome_data()
 {
     QTest::addColumn<QByteArray>("body"); // the stand-in's script after its setup; "" for no program at all
     QTest::addColumn<int>("cancel_at"); // progress returns false once done reaches it; -1 never
-    QTest::addColumn<Status>("status");
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("error"); // {out}: the output path
 
     QTest::newRow("robustness: zip fails, its messages from both outputs shown")
         << asks_twice + "printf 'zip warning: aviso\\n' >&2\n"
                         "printf 'zip error: Nothing to do! (%s)\\n' \"$3\"\n"
                         "exit 12\n"
-        << -1 << Status::Failed << "Error de zip: zip warning: aviso\nzip error: Nothing to do! ({out})";
+        << -1 << Kind::Failed << "Error de zip: zip warning: aviso\nzip error: Nothing to do! ({out})";
     QTest::newRow("robustness: a warning naming a file like a prompt is no prompt")
         << asks_twice + "printf 'zip warning: could not open Notas/Enter password: x.md\\n' >&2\n"
                         "exit 18\n"
-        << -1 << Status::Failed << "Error de zip: zip warning: could not open Notas/Enter password: x.md";
+        << -1 << Kind::Failed << "Error de zip: zip warning: could not open Notas/Enter password: x.md";
     QTest::newRow("robustness: zip fails without a word")
-        << asks_twice + "exit 18\n" << -1 << Status::Failed << "Error de zip: código de salida 18";
+        << asks_twice + "exit 18\n" << -1 << Kind::Failed << "Error de zip: código de salida 18";
     QTest::newRow("robustness: zip killed")
-        << asks_twice + "kill -9 $$\n" << -1 << Status::Failed << "Error de zip: terminado por la señal 9";
+        << asks_twice + "kill -9 $$\n" << -1 << Kind::Failed << "Error de zip: terminado por la señal 9";
     QTest::newRow("robustness: zip asks a third time, as for a password it refuses")
-        << asks_twice + "ask 'Enter password: '\nprintf 'x' > \"$3\"\n" << -1 << Status::Failed
+        << asks_twice + "ask 'Enter password: '\nprintf 'x' > \"$3\"\n" << -1 << Kind::Failed
         << "Error de zip: zip volvió a pedir la contraseña.";
     QTest::newRow("robustness: zip that never asks would leave the archive unprotected")
-        << QByteArray("printf 'x' > \"$3\"\n") << -1 << Status::Failed
+        << QByteArray("printf 'x' > \"$3\"\n") << -1 << Kind::Failed
         << "Error de zip: zip no pidió la contraseña.";
     QTest::newRow("robustness: cancelled while zip waits, stopped and cleaned up")
         << asks_twice + "echo '  adding: Notas/a.md (deflated 10%)'\n"
                         "printf 'parcial' > \"$3\"\n"
                         "read never < /dev/tty\n"
-        << 1 << Status::Cancelled << "";
+        << 1 << Kind::Cancelled << "";
     QTest::newRow("robustness: cancelled once zip has finished")
-        << asks_twice + "printf 'x' > \"$3\"\n" << 3 << Status::Cancelled << "";
+        << asks_twice + "printf 'x' > \"$3\"\n" << 3 << Kind::Cancelled << "";
     QTest::newRow("robustness: cancelled before zip starts")
-        << asks_twice + "printf 'x' > \"$3\"\n" << 0 << Status::Cancelled << "";
+        << asks_twice + "printf 'x' > \"$3\"\n" << 0 << Kind::Cancelled << "";
     QTest::newRow("robustness: program cannot be run")
-        << QByteArray("not executable") << -1 << Status::Failed << "Error ejecutando zip: Permiso denegado";
+        << QByteArray("not executable") << -1 << Kind::Failed << "Error ejecutando zip: Permiso denegado";
     QTest::newRow("robustness: program missing")
-        << QByteArray() << -1 << Status::Failed << "Error ejecutando zip: No existe el archivo o la carpeta";
+        << QByteArray() << -1 << Kind::Failed << "Error ejecutando zip: No existe el archivo o la carpeta";
 }
 // clang-format on
 
@@ -235,7 +234,7 @@ void TestPasswordZip::zipOutcome()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, cancel_at);
-    QFETCH(Status, status);
+    QFETCH(Kind, kind);
     QFETCH(QString, error);
     Setup setup;
     if (body == "not executable")
@@ -245,11 +244,12 @@ void TestPasswordZip::zipOutcome()
     const QStringList before = snapshot(setup.path(QStringLiteral("salida")));
     const PasswordZip::Request request = setup.request();
 
-    const PasswordZip::Result result = PasswordZip::write(
-        request, QStringLiteral("secreto"), [&](int done, int) { return done < cancel_at || cancel_at < 0; });
+    const Result<void> result = PasswordZip::write(request, QStringLiteral("secreto"),
+                                                   [&](int done, int) { return done < cancel_at || cancel_at < 0; });
 
-    QCOMPARE(result.error, QString(error).replace(QLatin1String("{out}"), request.output_path));
-    QCOMPARE(result.status, status);
+    QVERIFY(!result.ok());
+    QCOMPARE(result.message(), QString(error).replace(QLatin1String("{out}"), request.output_path));
+    QCOMPARE(result.kind(), kind);
     QCOMPARE(snapshot(setup.path(QStringLiteral("salida"))), before);
     QCOMPARE(read_file(request.output_path), QByteArray("respaldo anterior"));
 }
@@ -263,9 +263,9 @@ void TestPasswordZip::environmentLeavesOutZipOptions()
     const ScopedEnv other("ZIP", "-y");
     const ScopedEnv kept("NODRA_PRUEBA", "sigue");
 
-    const PasswordZip::Result result = PasswordZip::write(setup.request(), QStringLiteral("secreto"));
+    const Result<void> result = PasswordZip::write(setup.request(), QStringLiteral("secreto"));
 
-    QCOMPARE(result.status, Status::Written);
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.message()));
     const QList<QByteArray> environment = read_file(setup.log_file("env")).split('\n');
     QVERIFY(environment.contains("NODRA_PRUEBA=sigue"));
     for (const QByteArray &variable : environment)

@@ -5,7 +5,6 @@
 #include "storage/file_manager.h"
 #include "storage/file_name_codec.h"
 #include "storage/utf8_locale.h"
-#include "storage/vault_error.h"
 
 #include <QtTest>
 
@@ -165,28 +164,30 @@ void TestVaultNames::namesAndOperations()
     const auto before = snapshot(fx.outside());
 
     CoutCapture out;
+    QString message;
+    const auto done_by = [&message](const auto &result) {
+        if (!result)
+            message = result.message();
+        return result.ok();
+    };
     bool done = false;
-    try {
-        if (operation == QLatin1String("create-note"))
-            done = fm.create_note(id).has_value();
-        else if (operation == QLatin1String("create-folder"))
-            done = fm.create_note(id, true).has_value();
-        else if (operation == QLatin1String("rename"))
-            done = !fm.rename_item(QStringLiteral("A/nota.md"), given).isEmpty();
-        else if (operation == QLatin1String("save"))
-            done = fm.save_note(id, QStringLiteral("texto"));
-        else if (operation == QLatin1String("attach"))
-            done = !fm.save_image("png", given).isEmpty();
-        else {
-            fm.delete_item(id);
-            done = true;
-        }
-    } catch (const VaultError &error) {
-        QVERIFY(!error.message().isEmpty());
-    }
+    if (operation == QLatin1String("create-note"))
+        done = done_by(fm.create_note(id));
+    else if (operation == QLatin1String("create-folder"))
+        done = done_by(fm.create_note(id, true));
+    else if (operation == QLatin1String("rename"))
+        done = done_by(fm.rename_item(QStringLiteral("A/nota.md"), given));
+    else if (operation == QLatin1String("save"))
+        done = done_by(fm.save_note(id, QStringLiteral("texto")));
+    else if (operation == QLatin1String("attach"))
+        done = done_by(fm.save_image("png", given));
+    else
+        done = done_by(fm.delete_item(id));
 
     QCOMPARE(changes(before, snapshot(fx.outside())), expected);
     QCOMPARE(done, !expected.isEmpty());
+    // A refusal says why.
+    QCOMPARE(message.isEmpty(), done);
 }
 
 void TestVaultNames::latin1NameKeepsItsFile()
@@ -209,9 +210,10 @@ void TestVaultNames::latin1NameKeepsItsFile()
     QCOMPARE(entries.size(), std::size_t(2));
     QCOMPARE(entries.at("caf\xE9.md"), std::string("después"));
 
-    const QString renamed = fm.rename_item(id, QStringLiteral("café"));
-    QCOMPARE(renamed, QStringLiteral("café.md"));
-    fm.delete_item(renamed);
+    const Result<QString> renamed = fm.rename_item(id, QStringLiteral("café"));
+    QVERIFY(renamed);
+    QCOMPARE(renamed.value(), QStringLiteral("café.md"));
+    QVERIFY(fm.delete_item(renamed.value()));
     QCOMPARE(snapshot(fx.root()).size(), std::size_t(1));
 }
 
@@ -247,11 +249,11 @@ void TestVaultNames::longestNameCanBeSaved()
     VaultFixture fx;
     FileManager fm(fx.root());
     const QString title(252, QLatin1Char('n')); // 255 bytes with ".md"
-    const std::optional<QString> id = fm.create_note(title);
+    const Result<QString> id = fm.create_note(title);
     QVERIFY(id);
     for (const QString &text : {QStringLiteral("uno"), QStringLiteral("dos")}) {
-        QVERIFY(fm.save_note(*id, text));
-        QCOMPARE(fm.read_note(*id), std::optional<QString>(text));
+        QVERIFY(fm.save_note(id.value(), text));
+        QCOMPARE(fm.read_note(id.value()), std::optional<QString>(text));
     }
     QCOMPARE(QDir(fx.root()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
 }
@@ -273,18 +275,16 @@ void TestVaultNames::failedPictureLeavesNoFile()
 {
     VaultFixture fx;
     FileManager fm(fx.root());
-    bool thrown = false;
+    std::optional<Result<QString>> saved;
     {
         CoutCapture out;
         FileSizeLimit limit(64);
         QVERIFY(limit.active());
-        try {
-            fm.save_image(QByteArray(4096, 'x'), QStringLiteral("foto.png"));
-        } catch (const VaultError &) {
-            thrown = true;
-        }
+        saved.emplace(fm.save_image(QByteArray(4096, 'x'), QStringLiteral("foto.png")));
     }
-    QVERIFY(thrown);
+    QVERIFY(!saved->ok());
+    QCOMPARE(saved->kind(), Failure::Kind::Failed);
+    QCOMPARE(saved->message(), QStringLiteral("escritura incompleta (¿disco lleno?): El archivo es demasiado grande"));
     QCOMPARE(QDir(fm.images_path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 

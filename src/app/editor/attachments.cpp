@@ -1,7 +1,6 @@
 #include "editor/attachments.h"
 
 #include "storage/file_manager.h"
-#include "storage/vault_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +18,10 @@ Outcome attach(const FileManager &store, const QString &path)
         return {std::nullopt, file.errorString()};
     const QByteArray bytes = file.readAll();
     const QString name = QFileInfo(path).fileName();
-    try {
-        const QString stored = QDir::fromNativeSeparators(store.save_image(bytes, name));
-        return {QStringLiteral("[%1](%2)").arg(name, stored), QString()};
-    } catch (const VaultError &failure) {
-        return {std::nullopt, failure.message()};
-    }
+    const Result<QString> stored = store.save_image(bytes, name);
+    if (!stored)
+        return {std::nullopt, stored.message()};
+    return {QStringLiteral("[%1](%2)").arg(name, QDir::fromNativeSeparators(stored.value())), QString()};
 }
 
 bool is_picture(const QString &path)

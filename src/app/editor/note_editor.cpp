@@ -20,7 +20,6 @@
 #include "spelling/editor_spelling.h"
 #include "spelling/spelling_service.h"
 #include "storage/file_manager.h"
-#include "storage/vault_error.h"
 #include "theme/match_colors.h"
 #include "theme/themes.h"
 
@@ -833,14 +832,13 @@ void NoteEditor::insertFromMimeData(const QMimeData *source)
 
 QString NoteEditor::store_picture(const QByteArray &bytes, const QString &file_name, QString &absolute)
 {
-    QString relative;
-    try {
-        relative = fm->save_image(bytes, file_name);
-    } catch (const VaultError &error) {
-        log_line(QStringLiteral("Error saving image: %1").arg(error.message()));
-        Q_EMIT status_message(QStringLiteral("No se pudo guardar la imagen: %1").arg(error.message()));
+    const Result<QString> stored = fm->save_image(bytes, file_name);
+    if (!stored) {
+        log_line(QStringLiteral("Error saving image: %1").arg(stored.message()));
+        Q_EMIT status_message(QStringLiteral("No se pudo guardar la imagen: %1").arg(stored.message()));
         return QString();
     }
+    const QString &relative = stored.value();
     absolute = QDir(fm->root_path()).filePath(relative);
     if (current_note_path.isEmpty())
         return relative;

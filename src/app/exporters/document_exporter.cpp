@@ -3,7 +3,6 @@
 #include "base/log_line.h"
 #include "exporters/docx_markdown.h"
 #include "exporters/docx_writer.h"
-#include "exporters/export_error.h"
 #include "exporters/odt_headings.h"
 #include "exporters/rich_text_html.h"
 #include "markdown/markdown_tree.h"
@@ -20,15 +19,24 @@
 #include <QUrl>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace {
 
-QString error_text(const std::exception &error)
+// Runs an export, printing the line `what` names about its failure. The C++
+// library's own failures (memory) end the export like any other.
+Result<void> logged(const char *what, const std::function<Result<void>()> &export_document)
 {
-    if (const auto *export_error = dynamic_cast<const ExportError *>(&error))
-        return export_error->message();
-    return QString::fromUtf8(error.what());
+    Result<void> exported = Failure::failed({});
+    try {
+        exported = export_document();
+    } catch (const std::exception &error) {
+        exported = Failure::failed(QString::fromUtf8(error.what()));
+    }
+    if (!exported)
+        log_line(QStringLiteral("Error exporting %1: %2").arg(QLatin1String(what), exported.message()));
+    return exported;
 }
 
 // What a src attribute names once the HTML escaping and the converter's
@@ -108,10 +116,10 @@ QString DocumentExporter::with_placed_pictures(const QString &html_content) cons
     return out;
 }
 
-bool DocumentExporter::export_odt(const QString &html_content, const QString &output_path,
-                                  const QString &base_url) const
+Result<void> DocumentExporter::export_odt(const QString &html_content, const QString &output_path,
+                                          const QString &base_url) const
 {
-    try {
+    return logged("ODT", [&]() -> Result<void> {
         QTextDocument document;
         if (!base_url.isEmpty())
             document.setBaseUrl(QUrl::fromLocalFile(base_url + QLatin1Char('/')));
@@ -130,7 +138,7 @@ bool DocumentExporter::export_odt(const QString &html_content, const QString &ou
         buffer.open(QIODevice::WriteOnly);
         QTextDocumentWriter writer(&buffer, "ODF");
         if (!writer.write(&document))
-            throw ExportError(QStringLiteral("No se pudo generar el documento ODT"));
+            return Failure::failed(QStringLiteral("No se pudo generar el documento ODT"));
         QHash<int, int> heading_levels;
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
             if (block.blockFormat().headingLevel() > 0)
@@ -138,12 +146,9 @@ bool DocumentExporter::export_odt(const QString &html_content, const QString &ou
         }
         QString error;
         if (!write_file_atomically(output_path, OdtHeadings::with_headings(buffer.data(), heading_levels), error))
-            throw ExportError(QStringLiteral("No se pudo escribir %1: %2").arg(output_path, error));
-        return true;
-    } catch (const std::exception &error) {
-        log_line(QStringLiteral("Error exporting ODT: %1").arg(error_text(error)));
-        return false;
-    }
+            return Failure::failed(QStringLiteral("No se pudo escribir %1: %2").arg(output_path, error));
+        return {};
+    });
 }
 
 std::optional<QString> DocumentExporter::find_picture(const QString &reference) const
@@ -155,16 +160,12 @@ std::optional<QString> DocumentExporter::find_picture(const QString &reference) 
     return std::nullopt;
 }
 
-bool DocumentExporter::export_docx(const QString &content_text, const QString &output_path) const
+Result<void> DocumentExporter::export_docx(const QString &content_text, const QString &output_path) const
 {
-    try {
+    return logged("DOCX", [&] {
         DocxWriter docx;
         const MarkdownTree tree(content_text);
         DocxMarkdown::write(tree, docx, [this](const QString &reference) { return find_picture(reference); });
-        docx.save(output_path);
-        return true;
-    } catch (const std::exception &error) {
-        log_line(QStringLiteral("Error exporting DOCX: %1").arg(error_text(error)));
-        return false;
-    }
+        return docx.save(output_path);
+    });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 
 #include <memory>
@@ -16,7 +18,7 @@ class FileManager;
 // found or read is written as text and the export goes on.
 //
 // Pictures are looked up through the vault (FileManager::resolve_file_path)
-// when there is one. Failures print one line and return false; an existing
+// when there is one. Failures print one line and return their message; an existing
 // file at the output path is replaced only by a complete document. Holds
 // nothing but the file store; safe on a worker thread while a
 // QGuiApplication exists.
@@ -25,8 +27,9 @@ class DocumentExporter
 public:
     explicit DocumentExporter(std::shared_ptr<const FileManager> file_manager = {});
 
-    bool export_odt(const QString &html_content, const QString &output_path, const QString &base_url = {}) const;
-    bool export_docx(const QString &content_text, const QString &output_path) const;
+    Result<void> export_odt(const QString &html_content, const QString &output_path,
+                            const QString &base_url = {}) const;
+    Result<void> export_docx(const QString &content_text, const QString &output_path) const;
 
     // The HTML handed to Qt for the ODT: every src="..." the vault resolves
     // points at the file, 600 px wide with the height that keeps the

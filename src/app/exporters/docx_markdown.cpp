@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 
 namespace DocxMarkdown {
 
@@ -263,24 +262,23 @@ private:
             m_docx.add_text(QStringLiteral("[Imagen no encontrada: %1]").arg(piece.text), format, piece.link);
             return false;
         }
-        try {
-            const int index = m_docx.add_inline_picture(*path, piece.link);
-            DocxWriter::Size size = m_docx.picture_size(index);
-            if (piece.width > 0)
-                available = std::min(available, piece.width * DocxWriter::emu_per_pixel);
-            if (size.width > available) {
-                size.height = (size.height * available + size.width / 2) / size.width;
-                size.width = available;
-                m_docx.set_picture_size(index, size);
-            }
-            return true;
-        } catch (const std::exception &error) {
+        const Result<int> index = m_docx.add_inline_picture(*path, piece.link);
+        if (!index) {
             const QString prefix = piece.wiki ? QStringLiteral("Error inserting wiki-image in DOCX: ")
                                               : QStringLiteral("Error inserting image in DOCX: ");
-            log_line(prefix + QString::fromUtf8(error.what()));
+            log_line(prefix + index.message());
             m_docx.add_text(piece.source, format, piece.link);
             return false;
         }
+        DocxWriter::Size size = m_docx.picture_size(index.value());
+        if (piece.width > 0)
+            available = std::min(available, piece.width * DocxWriter::emu_per_pixel);
+        if (size.width > available) {
+            size.height = (size.height * available + size.width / 2) / size.width;
+            size.width = available;
+            m_docx.set_picture_size(index.value(), size);
+        }
+        return true;
     }
 };
 

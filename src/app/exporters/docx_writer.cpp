@@ -1,10 +1,9 @@
 #include "exporters/docx_writer.h"
 
 #include "exporters/docx_parts.h"
-#include "exporters/export_error.h"
-#include "exporters/zip_writer.h"
 #include "storage/system_error_text.h"
 #include "storage/whole_file.h"
+#include "storage/zip_writer.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -92,11 +91,13 @@ void DocxWriter::add_paragraph(const QString &text, ParagraphStyle style)
     add_text(text);
 }
 
-int DocxWriter::add_picture(const QString &path)
+Result<int> DocxWriter::add_picture(const QString &path)
 {
-    const int picture = store_picture(path);
+    const Result<int> picture = store_picture(path);
+    if (!picture)
+        return picture;
     begin_paragraph(ParagraphStyle::Normal);
-    open_paragraph().runs.push_back({QString(), {}, QString(), picture, false});
+    open_paragraph().runs.push_back({QString(), {}, QString(), picture.value(), false});
     return picture;
 }
 
@@ -155,10 +156,12 @@ void DocxWriter::add_line_break()
     open_paragraph().runs.push_back({QString(), {}, QString(), -1, true});
 }
 
-int DocxWriter::add_inline_picture(const QString &path, const QString &link)
+Result<int> DocxWriter::add_inline_picture(const QString &path, const QString &link)
 {
-    const int picture = store_picture(path);
-    open_paragraph().runs.push_back({QString(), {}, link, picture, false});
+    const Result<int> picture = store_picture(path);
+    if (!picture)
+        return picture;
+    open_paragraph().runs.push_back({QString(), {}, link, picture.value(), false});
     return picture;
 }
 
@@ -195,12 +198,12 @@ void DocxWriter::end_table()
     m_table_open = false;
 }
 
-int DocxWriter::store_picture(const QString &path)
+Result<int> DocxWriter::store_picture(const QString &path)
 {
     std::string raw;
     int error = 0;
     if (!read_whole_file(QFile::encodeName(path).toStdString(), raw, error))
-        throw ExportError(QStringLiteral("No se pudo leer %1: %2").arg(path, system_error_text(error)));
+        return Failure::failed(QStringLiteral("No se pudo leer %1: %2").arg(path, system_error_text(error)));
     QByteArray bytes(raw.data(), qsizetype(raw.size()));
     raw.clear();
 
@@ -212,7 +215,7 @@ int DocxWriter::store_picture(const QString &path)
     // is better left to the caller as text.
     const QImage image = reader.read();
     if (image.isNull())
-        throw ExportError(QStringLiteral("No se pudo leer la imagen %1: %2").arg(path, reader.errorString()));
+        return Failure::failed(QStringLiteral("No se pudo leer la imagen %1: %2").arg(path, reader.errorString()));
     buffer.close();
 
     Picture picture;
@@ -229,7 +232,7 @@ int DocxWriter::store_picture(const QString &path)
         QBuffer png;
         png.open(QIODevice::WriteOnly);
         if (!image.save(&png, "PNG"))
-            throw ExportError(QStringLiteral("No se pudo convertir la imagen %1 a PNG").arg(path));
+            return Failure::failed(QStringLiteral("No se pudo convertir la imagen %1 a PNG").arg(path));
         picture.extension = QStringLiteral("png");
         picture.bytes = png.data();
     }
@@ -240,9 +243,9 @@ int DocxWriter::store_picture(const QString &path)
 
 const DocxWriter::Picture &DocxWriter::picture_at(int picture) const
 {
-    if (picture < 0 || std::size_t(picture) >= m_pictures.size())
-        throw ExportError(QStringLiteral("No hay ninguna imagen %1 en el documento").arg(picture));
-    return m_pictures[std::size_t(picture)];
+    // Only an index this writer gave out is valid: any other is a mistake
+    // in the caller, not a failure to report.
+    return m_pictures.at(std::size_t(picture));
 }
 
 DocxWriter::Size DocxWriter::picture_size(int picture) const
@@ -252,8 +255,7 @@ DocxWriter::Size DocxWriter::picture_size(int picture) const
 
 void DocxWriter::set_picture_size(int picture, Size size)
 {
-    picture_at(picture);
-    m_pictures[std::size_t(picture)].size = size;
+    m_pictures.at(std::size_t(picture)).size = size;
 }
 
 void DocxWriter::center_last_paragraph()
@@ -538,7 +540,7 @@ QByteArray DocxWriter::numbering_xml() const
     return out.toUtf8();
 }
 
-void DocxWriter::save(const QString &path) const
+Result<void> DocxWriter::save(const QString &path) const
 {
     const Links found = links();
     // Word does not mind the order of the parts, but other readers look for
@@ -555,7 +557,5 @@ void DocxWriter::save(const QString &path) const
     for (std::size_t i = 0; i < m_pictures.size(); ++i)
         entries.append({QStringLiteral("word/media/") + media_name(int(i), m_pictures[i].extension), QString(),
                         m_pictures[i].bytes});
-    const ZipWriter::Result result = ZipWriter::write(entries, path);
-    if (result.status != ZipWriter::Result::Status::Written)
-        throw ExportError(result.error);
+    return ZipWriter::write(entries, path);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -25,7 +27,7 @@
 // characters XML 1.0 cannot hold (other control characters, U+FFFE, U+FFFF,
 // lone surrogates), which are dropped. Lengths are in EMU (914400 per inch).
 //
-// Failures throw ExportError with a message ready to show; a failed picture
+// Failures return a Result whose message is ready to show; a failed picture
 // adds nothing. save() replaces an existing file only with a complete
 // document.
 class DocxWriter
@@ -82,7 +84,7 @@ public:
     // Appends a paragraph holding the picture at its natural size (pixels at
     // 96 dpi) and returns the picture's index. PNG, JPEG, GIF and BMP are
     // stored as they are; any other format Qt reads is stored as PNG.
-    int add_picture(const QString &path);
+    Result<int> add_picture(const QString &path);
 
     // Paragraphs built run by run. Runs go to the paragraph begun last; one
     // added when none is open begins a plain paragraph. `link` is an
@@ -96,7 +98,7 @@ public:
     void add_text(const QString &text) { add_text(text, Format()); }
     void add_line_break();
     // The picture at `path` as a run of the open paragraph, as add_picture.
-    int add_inline_picture(const QString &path, const QString &link = {});
+    Result<int> add_inline_picture(const QString &path, const QString &link = {});
 
     // A numbering sequence of its own for one list, counting from `start`;
     // the value to give Placement::list.
@@ -110,6 +112,8 @@ public:
     void begin_cell();
     void end_table();
 
+    // `picture` is an index add_picture or add_inline_picture returned
+    // (std::out_of_range otherwise).
     Size picture_size(int picture) const;
     void set_picture_size(int picture, Size size);
 
@@ -120,7 +124,7 @@ public:
     qint64 right_margin() const { return margin_twips * emu_per_twip; }
     static constexpr qint64 text_width_twips = 11906 - 2 * 1440;
 
-    void save(const QString &path) const;
+    Result<void> save(const QString &path) const;
 
 private:
     static constexpr qint64 page_width_twips = 11906;
@@ -169,7 +173,7 @@ private:
     Paragraph &open_paragraph();
     Paragraph *last_paragraph();
     std::vector<Paragraph> *paragraph_target();
-    int store_picture(const QString &path);
+    Result<int> store_picture(const QString &path);
     const Picture &picture_at(int picture) const;
 
     // The addresses the runs open, each once, in order of first use; a

@@ -1,15 +1,15 @@
 #include "exporters/multi_pdf_exporter.h"
 
 #include "base/log_line.h"
-#include "exporters/export_error.h"
-#include "exporters/zip_writer.h"
 #include "storage/file_manager.h"
+#include "storage/zip_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -60,17 +60,17 @@ QString MultiPDFExporter::safe_title(const QString &title, const QString &note_i
     return QStringLiteral("Nota_") + note_id.section(QLatin1Char('/'), -1);
 }
 
-MultiPDFExporter::Outcome MultiPDFExporter::export_multiple(const QList<Note> &note_list,
-                                                            const QString &output_zip_path, const QString &theme_name,
-                                                            const PDFExporter::ResolveCallback &resolve_image_callback,
-                                                            const std::function<bool(int done, int total)> &progress)
+Result<MultiPDFExporter::Outcome>
+MultiPDFExporter::export_multiple(const QList<Note> &note_list, const QString &output_zip_path,
+                                  const QString &theme_name, const PDFExporter::ResolveCallback &resolve_image_callback,
+                                  const std::function<bool(int done, int total)> &progress)
 {
     const int total = int(note_list.size());
     const auto report = [&](int done) { return !progress || progress(done, total); };
 
     const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/nodra-pdf-XXXXXX"));
     if (!folder.isValid()) {
-        throw ExportError(
+        return Failure::failed(
             QStringLiteral("No se pudo crear una carpeta temporal para los PDF: %1").arg(folder.errorString()));
     }
 
@@ -96,14 +96,18 @@ MultiPDFExporter::Outcome MultiPDFExporter::export_multiple(const QList<Note> &n
             continue;
         const QString file_name = free_file_name(folder, without_lone_surrogates(safe_title(note.title, note.note_id)));
         const QString pdf_path = folder.filePath(file_name);
+        std::optional<QString> error;
         try {
-            exporter.export_to_pdf(note.title, *text, pdf_path, theme_name, resolve, root);
-        } catch (const ExportError &error) {
-            log_line(QStringLiteral("Error exporting PDF for note %1: %2").arg(note.note_id, error.message()));
-            continue;
-        } catch (const std::exception &error) {
-            log_line(QStringLiteral("Error exporting PDF for note %1: %2")
-                         .arg(note.note_id, QString::fromLocal8Bit(error.what())));
+            const Result<void> exported
+                = exporter.export_to_pdf(note.title, *text, pdf_path, theme_name, resolve, root);
+            if (!exported)
+                error = exported.message();
+        } catch (const std::exception &failure) {
+            // Only the C++ library's own failures (memory): the other notes still go out.
+            error = QString::fromLocal8Bit(failure.what());
+        }
+        if (error) {
+            log_line(QStringLiteral("Error exporting PDF for note %1: %2").arg(note.note_id, *error));
             continue;
         }
         entries << ZipEntry{file_name, pdf_path};
@@ -114,15 +118,11 @@ MultiPDFExporter::Outcome MultiPDFExporter::export_multiple(const QList<Note> &n
 
     // The writer asks once more after its last entry, before the archive
     // replaces the output: the caller's final answer can still cancel.
-    const ZipWriter::Result result = ZipWriter::write(
-        entries, output_zip_path, [&](int written, int count) { return written < count || report(total); });
-    switch (result.status) {
-    case ZipWriter::Result::Status::Written:
-        return Outcome::Written;
-    case ZipWriter::Result::Status::Cancelled:
+    const Result<void> written = ZipWriter::write(entries, output_zip_path,
+                                                  [&](int done, int count) { return done < count || report(total); });
+    if (written.cancelled())
         return Outcome::Cancelled;
-    case ZipWriter::Result::Status::Failed:
-        break;
-    }
-    throw ExportError(result.error);
+    if (!written)
+        return written.failure();
+    return Outcome::Written;
 }

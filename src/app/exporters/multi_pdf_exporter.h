@@ -31,12 +31,12 @@ public:
     explicit MultiPDFExporter(std::shared_ptr<const FileManager> fm);
 
     // progress(done, total) is called before each note and once at the end,
-    // before the ZIP replaces the output; returning false cancels. Throws
-    // ExportError, with a message ready to show, when the ZIP cannot be written.
-    Outcome export_multiple(const QList<Note> &note_list, const QString &output_zip_path,
-                            const QString &theme_name = QStringLiteral("Light"),
-                            const PDFExporter::ResolveCallback &resolve_image_callback = {},
-                            const std::function<bool(int done, int total)> &progress = {});
+    // before the ZIP replaces the output; returning false cancels. Fails, with
+    // a message ready to show, when the ZIP cannot be written.
+    Result<Outcome> export_multiple(const QList<Note> &note_list, const QString &output_zip_path,
+                                    const QString &theme_name = QStringLiteral("Light"),
+                                    const PDFExporter::ResolveCallback &resolve_image_callback = {},
+                                    const std::function<bool(int done, int total)> &progress = {});
 
     // The file-name stem for a note: the title's letters, digits, spaces, ".",
     // "-" and "_", trimmed; when nothing remains, "Nota_" and the last part of

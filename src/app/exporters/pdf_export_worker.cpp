@@ -1,6 +1,5 @@
 #include "exporters/pdf_export_worker.h"
 
-#include "exporters/export_error.h"
 #include "storage/file_manager.h"
 
 #include <QDir>
@@ -28,13 +27,16 @@ void PDFExportWorker::run()
 {
     try {
         const std::shared_ptr<const FileManager> fm = m_fm;
-        PDFExporter().export_to_pdf(
+        const Result<void> exported = PDFExporter().export_to_pdf(
             m_title, m_content, m_path, m_theme_name, [fm](const QString &path) { return fm->resolve_file_path(path); },
             fm->root_path());
-    } catch (const ExportError &error) {
-        Q_EMIT finished(false, failure(error.message()));
-        return;
+        if (!exported) {
+            Q_EMIT finished(false, failure(exported.message()));
+            return;
+        }
     } catch (const std::exception &error) {
+        // Nothing of ours throws; a failure of the C++ library itself (memory)
+        // is still told to the user rather than ending the program.
         Q_EMIT finished(false, failure(QString::fromLocal8Bit(error.what())));
         return;
     }

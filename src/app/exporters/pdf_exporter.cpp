@@ -1,7 +1,6 @@
 #include "exporters/pdf_exporter.h"
 
 #include "base/log_line.h"
-#include "exporters/export_error.h"
 #include "exporters/pdf_outline.h"
 #include "exporters/rich_text_html.h"
 #include "markdown/markdown_renderer.h"
@@ -188,7 +187,7 @@ QList<PdfOutline::Heading> headings_of(const QTextDocument &document)
     return headings;
 }
 
-QByteArray render(QTextDocument &document, const PrintColors &colors, const QString &title)
+Result<QByteArray> render(QTextDocument &document, const PrintColors &colors, const QString &title)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -205,12 +204,12 @@ QByteArray render(QTextDocument &document, const PrintColors &colors, const QStr
         const int pages = std::max(1, document.pageCount());
         QPainter painter;
         if (!painter.begin(&writer))
-            throw ExportError(QStringLiteral("No se pudo iniciar el documento PDF"));
+            return Failure::failed(QStringLiteral("No se pudo iniciar el documento PDF"));
         QFont footer_font(QStringLiteral("DejaVu Sans"));
         footer_font.setPointSizeF(9);
         for (int page = 0; page < pages; ++page) {
             if (page > 0 && !writer.newPage())
-                throw ExportError(QStringLiteral("No se pudo añadir una página al PDF"));
+                return Failure::failed(QStringLiteral("No se pudo añadir una página al PDF"));
             const QRectF sheet(0, 0, page_width, page_height);
             painter.fillRect(sheet, QColor(colors.page_background));
 
@@ -230,7 +229,7 @@ QByteArray render(QTextDocument &document, const PrintColors &colors, const QStr
             painter.drawText(footer, Qt::AlignCenter, QStringLiteral("Página %1 de %2").arg(page + 1).arg(pages));
         }
         if (!painter.end())
-            throw ExportError(QStringLiteral("No se pudo terminar el documento PDF"));
+            return Failure::failed(QStringLiteral("No se pudo terminar el documento PDF"));
     }
     return PdfOutline::with_outline(buffer.data(), headings_of(document));
 }
@@ -275,9 +274,9 @@ QString PDFExporter::style_sheet(const QString &theme_name)
         + print.arg(c.text, c.page_background, c.border, c.code_background, c.link, c.code_text);
 }
 
-void PDFExporter::export_to_pdf(const QString &title, const QString &content, const QString &output_path,
-                                const QString &theme_name, const ResolveCallback &resolve_image_callback,
-                                const QString &base_url) const
+Result<void> PDFExporter::export_to_pdf(const QString &title, const QString &content, const QString &output_path,
+                                        const QString &theme_name, const ResolveCallback &resolve_image_callback,
+                                        const QString &base_url) const
 {
     const PrintColors colors = print_colors(theme_name);
     ExportDocument document(resolve_image_callback);
@@ -296,10 +295,13 @@ void PDFExporter::export_to_pdf(const QString &title, const QString &content, co
     // page only when it fits on an empty one.
     fit_pictures(document, QSizeF(page_width - 2 * page_margin, page_height - 2 * page_margin - 24));
 
-    const QByteArray pdf = render(document, colors, title);
+    const Result<QByteArray> pdf = render(document, colors, title);
+    if (!pdf)
+        return pdf.failure();
     QString error;
-    if (!write_file_atomically(output_path, pdf, error))
-        throw ExportError(error);
+    if (!write_file_atomically(output_path, pdf.value(), error))
+        return Failure::failed(error);
+    return {};
 }
 
 void PDFExporter::warm_up()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,11 +23,11 @@ public:
     // Maps a path as written in the note to an existing file, or nothing.
     using ResolveCallback = std::function<std::optional<QString>(const QString &path)>;
 
-    // Throws ExportError, with a message ready to show, on failure.
-    void export_to_pdf(const QString &title, const QString &content, const QString &output_path,
-                       const QString &theme_name = QStringLiteral("Light"),
-                       const ResolveCallback &resolve_image_callback = {},
-                       const QString &base_url = QStringLiteral(".")) const;
+    // A failure's message is ready to show.
+    Result<void> export_to_pdf(const QString &title, const QString &content, const QString &output_path,
+                               const QString &theme_name = QStringLiteral("Light"),
+                               const ResolveCallback &resolve_image_callback = {},
+                               const QString &base_url = QStringLiteral(".")) const;
 
     // The document handed to the layout: doctype, head, and a body whose first
     // child is the escaped title as <h1 class="doc-title">.

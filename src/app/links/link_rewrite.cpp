@@ -182,18 +182,15 @@ LinkIndex::Snapshot renamed_snapshot(const LinkIndex::Snapshot &snapshot, const 
     return renamed;
 }
 
-bool rewrite_file(const FileManager &store, const QString &source, const Rename &rename, const NoteCatalog &before,
-                  const NoteCatalog &after, QString *reason)
+Result<void> rewrite_file(const FileManager &store, const QString &source, const Rename &rename,
+                          const NoteCatalog &before, const NoteCatalog &after)
 {
-    return store.rewrite_note(
-        rename.map(source),
-        [&](const QString &text) -> std::optional<QString> {
-            const QList<Edit> edits = edits_for(text, NoteLinks::in_text(text), source, rename, before, after);
-            if (edits.isEmpty())
-                return std::nullopt;
-            return applied(text, edits);
-        },
-        reason);
+    return store.rewrite_note(rename.map(source), [&](const QString &text) -> std::optional<QString> {
+        const QList<Edit> edits = edits_for(text, NoteLinks::in_text(text), source, rename, before, after);
+        if (edits.isEmpty())
+            return std::nullopt;
+        return applied(text, edits);
+    });
 }
 
 } // namespace LinkRewrite

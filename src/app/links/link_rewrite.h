@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "links/link_index.h"
 #include "links/note_catalog.h"
 #include "links/note_links.h"
@@ -75,9 +76,9 @@ LinkIndex::Snapshot renamed_snapshot(const LinkIndex::Snapshot &snapshot, const 
 
 // Rewrites, in its file (at its id after the rename), the links of the note
 // `source` that the rename broke; the text is read again, so what changed
-// since the index last read it is kept. False, with `reason`, when the
-// file cannot be read as UTF-8 or written.
-bool rewrite_file(const FileManager &store, const QString &source, const Rename &rename, const NoteCatalog &before,
-                  const NoteCatalog &after, QString *reason = nullptr);
+// since the index last read it is kept. Fails, with the store's reason,
+// when the file cannot be read as UTF-8 or written.
+Result<void> rewrite_file(const FileManager &store, const QString &source, const Rename &rename,
+                          const NoteCatalog &before, const NoteCatalog &after);
 
 } // namespace LinkRewrite

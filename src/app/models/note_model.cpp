@@ -3,7 +3,6 @@
 #include "base/log_line.h"
 #include "models/note_item.h"
 #include "storage/file_manager.h"
-#include "storage/vault_error.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -108,11 +107,13 @@ std::optional<QString> NoteTreeModel::add_note(const QString &title, const QStri
 {
     AddOutcome ignored;
     AddOutcome &result = outcome ? *outcome : ignored;
-    const std::optional<QString> created = m_fm->create_note(
-        parent_id.isEmpty() ? title : parent_id + QLatin1Char('/') + title, is_folder, &result.reason);
-    if (!created)
+    const Result<QString> created
+        = m_fm->create_note(parent_id.isEmpty() ? title : parent_id + QLatin1Char('/') + title, is_folder);
+    if (!created) {
+        result.reason = created.message();
         return std::nullopt;
-    const QString &new_id = *created;
+    }
+    const QString &new_id = created.value();
 
     // A folder that was already there is not listed twice.
     result.already_listed = note_items.contains(new_id);
@@ -134,9 +135,12 @@ std::optional<QString> NoteTreeModel::add_note(const QString &title, const QStri
     return new_id;
 }
 
-QString NoteTreeModel::rename_note(const QString &note_id, const QString &new_name)
+Result<QString> NoteTreeModel::rename_note(const QString &note_id, const QString &new_name)
 {
-    const QString new_id = m_fm->rename_item(note_id, new_name);
+    const Result<QString> renamed = m_fm->rename_item(note_id, new_name);
+    if (!renamed)
+        return renamed;
+    const QString &new_id = renamed.value();
     NoteItem *item = note_items.value(note_id);
     if (!item || item->is_folder) {
         // Every id below a folder changed: list the tree again.
@@ -160,25 +164,22 @@ void NoteTreeModel::forget(QStandardItem *item)
     }
 }
 
-void NoteTreeModel::delete_note(const QString &note_id, Removal removal)
+Result<void> NoteTreeModel::delete_note(const QString &note_id, Removal removal)
 {
     NoteItem *item = note_items.value(note_id);
-    try {
-        if (removal == Removal::ToTrash)
-            m_fm->trash_item(note_id);
-        else
-            m_fm->delete_item(note_id);
-    } catch (const VaultError &) {
+    const Result<void> removed = removal == Removal::ToTrash ? m_fm->trash_item(note_id) : m_fm->delete_item(note_id);
+    if (!removed) {
         // Part of a folder may be gone: show its parent as the disk has it.
         const NoteItem *parent = item ? as_note_item(item->parent()) : nullptr;
         reload_folder(parent ? parent->note_id : QString());
-        throw;
+        return removed;
     }
     if (!item)
-        return;
+        return {};
     forget(item);
     QStandardItem *parent = item->parent() ? item->parent() : invisibleRootItem();
     parent->removeRow(item->row());
+    return {};
 }
 
 Qt::ItemFlags NoteTreeModel::flags(const QModelIndex &index) const
@@ -257,12 +258,12 @@ bool NoteTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         if (into_itself)
             continue;
 
-        const std::optional<QString> moved = m_fm->move_item(id, new_parent_id);
+        const Result<QString> moved = m_fm->move_item(id, new_parent_id);
         if (!moved)
             continue;
-        relist(id, *moved);
-        if (*moved != id)
-            Q_EMIT note_moved(id, *moved);
+        relist(id, moved.value());
+        if (moved.value() != id)
+            Q_EMIT note_moved(id, moved.value());
         return true;
     }
     return false;

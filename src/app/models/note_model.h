@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QStandardItemModel>
@@ -38,14 +40,14 @@ public:
     std::optional<QString> add_note(const QString &title, const QString &parent_id = QString(), bool is_folder = false,
                                     AddOutcome *outcome = nullptr);
     // Renames on disk and in the tree; returns the new id. A folder's rename
-    // lists the tree again, since every id below it changed. Throws
-    // VaultError when the store refuses.
-    QString rename_note(const QString &note_id, const QString &new_name);
+    // lists the tree again, since every id below it changed. Fails, with the
+    // store's message, when the store refuses.
+    Result<QString> rename_note(const QString &note_id, const QString &new_name);
     enum class Removal { ToTrash, Permanently };
-    // Throws VaultError when the store cannot delete (or move to the trash);
-    // the rows of the item's folder are then read again from disk, since
-    // part of it may be gone.
-    void delete_note(const QString &note_id, Removal removal = Removal::Permanently);
+    // Fails, with the store's message, when the store cannot delete (or move
+    // to the trash); the rows of the item's folder are then read again from
+    // disk, since part of it may be gone.
+    Result<void> delete_note(const QString &note_id, Removal removal = Removal::Permanently);
     // Lists a folder's rows again from disk (the empty id: the whole tree).
     void reload_folder(const QString &folder_id);
 

@@ -10,7 +10,6 @@
 #include "sidebar/selection_marker_delegate.h"
 #include "storage/file_manager.h"
 #include "storage/name_rules.h"
-#include "storage/vault_error.h"
 #include "theme/themes.h"
 
 #include <QAction>
@@ -503,15 +502,13 @@ void Sidebar::rename_note_dialog()
         return;
 
     const QString old_id = item->note_id;
-    QString new_id;
-    try {
-        new_id = model->rename_note(old_id, name);
-    } catch (const VaultError &error) {
+    const Result<QString> renamed = model->rename_note(old_id, name);
+    if (!renamed) {
         ModernAlert::show(this, QStringLiteral("Error"),
-                          QStringLiteral("No se pudo renombrar: %1").arg(error.message()));
+                          QStringLiteral("No se pudo renombrar: %1").arg(renamed.message()));
         return;
     }
-    Q_EMIT note_id_changed(old_id, new_id);
+    Q_EMIT note_id_changed(old_id, renamed.value());
 }
 
 void Sidebar::delete_note()
@@ -534,15 +531,15 @@ void Sidebar::delete_note()
     if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"), question.arg(item->text()),
                              QStringLiteral("Sí"), QStringLiteral("Cancelar"), ButtonRole::Danger))
         return;
-    try {
-        model->delete_note(note_id, to_trash ? NoteTreeModel::Removal::ToTrash : NoteTreeModel::Removal::Permanently);
-    } catch (const VaultError &error) {
+    const Result<void> removed
+        = model->delete_note(note_id, to_trash ? NoteTreeModel::Removal::ToTrash : NoteTreeModel::Removal::Permanently);
+    if (!removed) {
         // Nothing was deleted: the tabs keep the note and its edits.
-        log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, error.message()));
+        log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, removed.message()));
         ModernAlert::show(this, QStringLiteral("Error"),
                           (to_trash ? QStringLiteral("No se pudo mover a la papelera: %1")
                                     : QStringLiteral("No se pudo eliminar: %1"))
-                              .arg(error.message()));
+                              .arg(removed.message()));
         return;
     }
     Q_EMIT note_deleted(note_id);

@@ -3,10 +3,10 @@
 #include "storage/leftover_temporaries.h"
 
 #include "base/log_line.h"
-#include "exporters/zip_writer.h"
 #include "storage/password_zip.h"
 #include "storage/system_error_text.h"
 #include "storage/tar_gz_writer.h"
+#include "storage/zip_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +26,6 @@
 
 namespace {
 
-using Status = BackupManager::Result::Status;
 using Member = TarGzWriter::Member;
 
 const QString cancelled_message = QStringLiteral("Respaldo cancelado: no se escribió ningún archivo.");
@@ -66,8 +65,8 @@ public:
     // Every folder, file and link below `root` depth-first, each folder's
     // entries in name (byte) order, the root folder first as `root_name`/.
     // Links are not followed and special files (pipes, sockets, devices) are
-    // left out. Returns the error to show, or an empty string.
-    QString list(const std::string &root, const std::string &root_name)
+    // left out.
+    Result<void> list(const std::string &root, const std::string &root_name)
     {
         m_members.push_back({Member::Kind::Folder, root_name + '/', root});
         return list_folder(root, root_name + '/');
@@ -78,11 +77,11 @@ public:
 private:
     // Unlike the search's walk, an unreadable folder fails the backup: a
     // backup silently missing a folder is worse than none.
-    QString list_folder(const std::string &folder, const std::string &prefix)
+    Result<void> list_folder(const std::string &folder, const std::string &prefix)
     {
         const auto unreadable = [&](int error) {
-            return QStringLiteral("No se pudo leer %1: %2")
-                .arg(QFile::decodeName(folder.c_str()), system_error_text(error));
+            return Failure::failed(QStringLiteral("No se pudo leer %1: %2")
+                                       .arg(QFile::decodeName(folder.c_str()), system_error_text(error)));
         };
         const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder_fd < 0)
@@ -122,8 +121,9 @@ private:
             if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno == ENOENT) // deleted since it was listed
                     continue;
-                return QStringLiteral("No se pudo leer %1: %2")
-                    .arg(QFile::decodeName((folder + '/' + entry->d_name).c_str()), system_error_text(errno));
+                return Failure::failed(
+                    QStringLiteral("No se pudo leer %1: %2")
+                        .arg(QFile::decodeName((folder + '/' + entry->d_name).c_str()), system_error_text(errno)));
             }
             // A save's temporary, left by a kill or still being written: not a note.
             if (S_ISREG(info.st_mode) && LeftoverTemporaries::is_ours(std::string(name)))
@@ -146,35 +146,41 @@ private:
                 continue;
             }
             m_members.push_back({Member::Kind::Folder, prefix + item.name + '/', path});
-            if (QString error = list_folder(path, prefix + item.name + '/'); !error.isEmpty())
-                return error;
+            if (Result<void> listed = list_folder(path, prefix + item.name + '/'); !listed)
+                return listed;
         }
-        return QString();
+        return {};
     }
 
     const OutputSpot m_skip;
     std::vector<Member> m_members;
 };
 
-BackupManager::Result written(const QString &output_path)
-{
-    return {Status::Written, QStringLiteral("Respaldo creado en: %1").arg(output_path)};
-}
-
-BackupManager::Result failed(const QString &message)
+Failure failed(const QString &message)
 {
     log_line(QStringLiteral("Error creating backup: %1").arg(message));
-    return {Status::Failed, message};
+    return Failure::failed(message);
 }
 
-// Returns the error to show, or an empty string.
-QString list_vault(const QString &vault_path, const QString &output_path, std::vector<Member> &members)
+// What a backup's writer made of it, in the words the user is shown.
+Result<QString> outcome(const Result<void> &written, const QString &written_message)
+{
+    if (written)
+        return written_message;
+    if (written.cancelled())
+        return Failure::cancelled(cancelled_message);
+    return failed(written.message());
+}
+
+// Every member of the backup (VaultListing), or why the vault cannot be read.
+Result<std::vector<Member>> list_vault(const QString &vault_path, const QString &output_path)
 {
     VaultListing listing(output_spot(output_path));
-    const QString error = listing.list(QFile::encodeName(vault_path).toStdString(),
-                                       QFile::encodeName(QFileInfo(vault_path).fileName()).toStdString());
-    members = std::move(listing.members());
-    return error;
+    const Result<void> listed = listing.list(QFile::encodeName(vault_path).toStdString(),
+                                             QFile::encodeName(QFileInfo(vault_path).fileName()).toStdString());
+    if (!listed)
+        return failed(listed.message());
+    return std::move(listing.members());
 }
 
 bool is_regular_file(const std::string &path)
@@ -190,8 +196,8 @@ BackupManager::BackupManager(const QString &vault_path)
 {
 }
 
-BackupManager::Result BackupManager::create_backup(const QString &output_path, const QString &format,
-                                                   const QString &password, const Progress &progress) const
+Result<QString> BackupManager::create_backup(const QString &output_path, const QString &format, const QString &password,
+                                             const Progress &progress) const
 {
     if (format == QLatin1String("zip"))
         return password.isEmpty() ? plain_zip(output_path, progress) : password_zip(output_path, password, progress);
@@ -200,16 +206,16 @@ BackupManager::Result BackupManager::create_backup(const QString &output_path, c
     return failed(QStringLiteral("Formato no soportado."));
 }
 
-BackupManager::Result BackupManager::plain_zip(const QString &output_path, const Progress &progress) const
+Result<QString> BackupManager::plain_zip(const QString &output_path, const Progress &progress) const
 {
-    std::vector<Member> members;
-    if (const QString error = list_vault(m_vault_path, output_path, members); !error.isEmpty())
-        return failed(error);
+    const Result<std::vector<Member>> members = list_vault(m_vault_path, output_path);
+    if (!members)
+        return members.failure();
 
     // A ZIP holds files only: a link goes in as the file it points to, and
     // links to folders are not followed, so no cycle can trap the backup.
     QList<ZipEntry> entries;
-    for (const Member &member : members) {
+    for (const Member &member : members.value()) {
         if (member.kind != Member::Kind::File
             && !(member.kind == Member::Kind::Link && is_regular_file(member.source_path)))
             continue;
@@ -224,38 +230,21 @@ BackupManager::Result BackupManager::plain_zip(const QString &output_path, const
         }
         entries.push_back(entry);
     }
-    const ZipWriter::Result result = ZipWriter::write(entries, output_path, progress);
-    switch (result.status) {
-    case ZipWriter::Result::Status::Written:
-        return written(output_path);
-    case ZipWriter::Result::Status::Cancelled:
-        return {Status::Cancelled, cancelled_message};
-    case ZipWriter::Result::Status::Failed:
-        break;
-    }
-    return failed(result.error);
+    return outcome(ZipWriter::write(entries, output_path, progress),
+                   QStringLiteral("Respaldo creado en: %1").arg(output_path));
 }
 
-BackupManager::Result BackupManager::tar_gz(const QString &output_path, const Progress &progress) const
+Result<QString> BackupManager::tar_gz(const QString &output_path, const Progress &progress) const
 {
-    std::vector<Member> members;
-    if (const QString error = list_vault(m_vault_path, output_path, members); !error.isEmpty())
-        return failed(error);
-
-    const TarGzWriter::Result result = TarGzWriter::write(members, output_path, progress);
-    switch (result.status) {
-    case TarGzWriter::Result::Status::Written:
-        return written(output_path);
-    case TarGzWriter::Result::Status::Cancelled:
-        return {Status::Cancelled, cancelled_message};
-    case TarGzWriter::Result::Status::Failed:
-        break;
-    }
-    return failed(result.error);
+    const Result<std::vector<Member>> members = list_vault(m_vault_path, output_path);
+    if (!members)
+        return members.failure();
+    return outcome(TarGzWriter::write(members.value(), output_path, progress),
+                   QStringLiteral("Respaldo creado en: %1").arg(output_path));
 }
 
-BackupManager::Result BackupManager::password_zip(const QString &output_path, const QString &password,
-                                                  const Progress &progress) const
+Result<QString> BackupManager::password_zip(const QString &output_path, const QString &password,
+                                            const Progress &progress) const
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("zip"));
     if (program.isEmpty())
@@ -267,10 +256,10 @@ BackupManager::Result BackupManager::password_zip(const QString &output_path, co
     const std::string obsidian = QFile::encodeName(name).toStdString() + "/.obsidian/";
 
     // Listed only to give progress a total: zip walks the vault itself.
-    std::vector<Member> members;
-    if (const QString error = list_vault(m_vault_path, output_path, members); !error.isEmpty())
-        return failed(error);
-    const int total = int(std::count_if(members.begin(), members.end(), [&](const Member &member) {
+    const Result<std::vector<Member>> members = list_vault(m_vault_path, output_path);
+    if (!members)
+        return members.failure();
+    const int total = int(std::count_if(members.value().begin(), members.value().end(), [&](const Member &member) {
         return member.kind != Member::Kind::Folder && !member.name.starts_with(obsidian);
     }));
 
@@ -284,14 +273,6 @@ BackupManager::Result BackupManager::password_zip(const QString &output_path, co
         = {PasswordZip::literal_pattern(name) + QStringLiteral("/.obsidian/*"), QStringLiteral("*/.nodra-*")};
     request.output_path = output_path;
     request.total = total;
-    const PasswordZip::Result result = PasswordZip::write(request, password, progress);
-    switch (result.status) {
-    case PasswordZip::Result::Status::Written:
-        return {Status::Written, QStringLiteral("Respaldo (protegido) creado en: %1").arg(output_path)};
-    case PasswordZip::Result::Status::Cancelled:
-        return {Status::Cancelled, cancelled_message};
-    case PasswordZip::Result::Status::Failed:
-        break;
-    }
-    return failed(result.error);
+    return outcome(PasswordZip::write(request, password, progress),
+                   QStringLiteral("Respaldo (protegido) creado en: %1").arg(output_path));
 }

@@ -8,7 +8,6 @@
 #include "storage/search_prefilter.h"
 #include "storage/system_error_text.h"
 #include "storage/text_codec.h"
-#include "storage/vault_error.h"
 #include "storage/vault_walker.h"
 #include "storage/whole_file.h"
 
@@ -118,6 +117,13 @@ int rename_no_replace(const QString &from, const QString &to)
     return std::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
+// A failure the store reports on the console as well: `line` there, `message` to the caller.
+Failure logged(const QString &line, const QString &message)
+{
+    log_line(line);
+    return Failure::failed(message);
+}
+
 // The first code-point-sorting key: a title's lower-case form as code points,
 // so that characters beyond U+FFFF sort after every BMP character.
 std::u32string sort_key(const QString &title)
@@ -171,6 +177,16 @@ bool FileManager::is_vault_id(const QString &note_id) const
 {
     return !note_id.isEmpty() && !QDir::isAbsolutePath(note_id) && confined_path(note_id).has_value()
         && !NameRules::id_problem(note_id).has_value();
+}
+
+Result<QString> FileManager::changeable_path(const QString &note_id) const
+{
+    const std::optional<QString> path = confined_path(note_id);
+    if (!path)
+        return Failure::failed(outside_vault_message(note_id));
+    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
+        return Failure::failed(*problem);
+    return *path;
 }
 
 QString FileManager::outside_vault_message(const QString &note_id) const
@@ -292,37 +308,28 @@ std::optional<QString> FileManager::read_note(const QString &note_id) const
     return std::move(result.text);
 }
 
-bool FileManager::save_note(const QString &note_id, const QString &text, QString *reason) const
+Result<void> FileManager::save_note(const QString &note_id, const QString &text) const
 {
-    auto refuse = [&](const QString &path, const QString &why) {
-        log_line(QStringLiteral("Error saving file %1: %2").arg(path, why));
-        if (reason)
-            *reason = why;
-        return false;
+    const auto refuse = [](const QString &path, const QString &why) {
+        return logged(QStringLiteral("Error saving file %1: %2").arg(path, why), why);
     };
-    const std::optional<QString> path = confined_path(note_id);
+    const Result<QString> path = changeable_path(note_id);
     if (!path)
-        return refuse(get_abs_path(note_id), outside_vault_message(note_id));
-    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
-        return refuse(get_abs_path(note_id), *problem);
+        return refuse(get_abs_path(note_id), path.message());
 
     // A note kept as a link is written through to its file, which must be
     // in the vault: a link leading out is read, never written through.
     QString error;
-    if (!write_file_atomically(*path, text.toUtf8(), error, WriteConfinement{m_root_path, true}))
-        return refuse(*path, error);
-    return true;
+    if (!write_file_atomically(path.value(), text.toUtf8(), error, WriteConfinement{m_root_path, true}))
+        return refuse(path.value(), error);
+    return {};
 }
 
-bool FileManager::rewrite_note(const QString &note_id,
-                               const std::function<std::optional<QString>(const QString &)> &edit,
-                               QString *reason) const
+Result<void> FileManager::rewrite_note(const QString &note_id,
+                                       const std::function<std::optional<QString>(const QString &)> &edit) const
 {
-    auto refuse = [&](const QString &path, const QString &why) {
-        log_line(QStringLiteral("Error rewriting file %1: %2").arg(path, why));
-        if (reason)
-            *reason = why;
-        return false;
+    const auto refuse = [](const QString &path, const QString &why) {
+        return logged(QStringLiteral("Error rewriting file %1: %2").arg(path, why), why);
     };
     const std::optional<QString> path = confined_path(note_id);
     if (!path)
@@ -337,28 +344,24 @@ bool FileManager::rewrite_note(const QString &note_id,
         return refuse(*path, QStringLiteral("el archivo no es texto UTF-8"));
     const std::optional<QString> changed = edit(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
     if (!changed)
-        return true;
+        return {};
     QString error;
     if (!write_file_atomically(*path, changed->toUtf8(), error, WriteConfinement{m_root_path, true}))
         return refuse(*path, error);
-    return true;
+    return {};
 }
 
-std::optional<QString> FileManager::create_note(const QString &note_id, bool is_folder, QString *reason) const
+Result<QString> FileManager::create_note(const QString &note_id, bool is_folder) const
 {
-    auto refuse = [&](const QString &path, const QString &why) -> std::optional<QString> {
-        log_line(QStringLiteral("Error creating %1: %2").arg(path, why));
-        if (reason)
-            *reason = why;
-        return std::nullopt;
+    const auto refuse = [](const QString &path, const QString &why) {
+        return logged(QStringLiteral("Error creating %1: %2").arg(path, why), why);
     };
-    const std::optional<QString> confined = confined_path(note_id);
+    const Result<QString> confined = changeable_path(note_id);
     if (!confined)
-        return refuse(get_abs_path(note_id), outside_vault_message(note_id));
-    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
-        return refuse(get_abs_path(note_id), *problem);
+        return refuse(get_abs_path(note_id), confined.message());
 
-    const QString path = is_folder || is_note_name(*confined) ? *confined : *confined + QStringLiteral(".md");
+    const QString path
+        = is_folder || is_note_name(confined.value()) ? confined.value() : confined.value() + QStringLiteral(".md");
     // Every component is a new name, the folders made on the way included.
     const QStringList components = _get_rel_path(path).split(separator);
     for (qsizetype i = 0; i < components.size(); ++i) {
@@ -385,19 +388,17 @@ std::optional<QString> FileManager::create_note(const QString &note_id, bool is_
     return _get_rel_path(path);
 }
 
-void FileManager::delete_item(const QString &note_id) const
+Result<void> FileManager::delete_item(const QString &note_id) const
 {
-    const std::optional<QString> path = confined_path(note_id);
+    const Result<QString> path = changeable_path(note_id);
     if (!path)
-        throw VaultError(outside_vault_message(note_id));
-    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
-        throw VaultError(*problem);
+        return path.failure();
 
-    const std::filesystem::path target(native(*path));
+    const std::filesystem::path target(native(path.value()));
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(target, error);
     if (error)
-        throw VaultError(system_error_text(error.value()));
+        return Failure::failed(system_error_text(error.value()));
 
     // A link is removed as itself, never what it points to; remove_all does
     // not follow links inside a folder either.
@@ -406,46 +407,43 @@ void FileManager::delete_item(const QString &note_id) const
     else
         std::filesystem::remove(target, error);
     if (error)
-        throw VaultError(system_error_text(error.value()));
+        return Failure::failed(system_error_text(error.value()));
+    return {};
 }
 
-QString FileManager::rename_item(const QString &note_id, const QString &new_name) const
+Result<QString> FileManager::rename_item(const QString &note_id, const QString &new_name) const
 {
-    const std::optional<QString> path = confined_path(note_id);
-    if (!path)
-        throw VaultError(outside_vault_message(note_id));
-    if (const std::optional<QString> problem = NameRules::id_problem(note_id))
-        throw VaultError(*problem);
+    const Result<QString> confined = changeable_path(note_id);
+    if (!confined)
+        return confined.failure();
+    const QString &path = confined.value();
 
-    const QString old_name = path->section(separator, -1);
+    const QString old_name = path.section(separator, -1);
     QString name = new_name;
-    if (found_at(*path) == Found::File && extension_of(old_name) == QLatin1String(".md") && !is_note_name(name))
+    if (found_at(path) == Found::File && extension_of(old_name) == QLatin1String(".md") && !is_note_name(name))
         name += QStringLiteral(".md");
     if (const std::optional<QString> problem = NameRules::name_problem(new_name, name))
-        throw VaultError(*problem);
+        return Failure::failed(*problem);
     // The same name again is no change.
     if (name == old_name)
-        return _get_rel_path(*path);
-    const QString new_path = path->section(separator, 0, -2) + separator + name;
+        return _get_rel_path(path);
+    const QString new_path = path.section(separator, 0, -2) + separator + name;
 
+    const QString taken = QStringLiteral("Ya existe un archivo o carpeta llamado '%1'").arg(name);
     if (occupied(new_path))
-        throw VaultError(QStringLiteral("Ya existe un archivo o carpeta llamado '%1'").arg(name));
-    if (const int error = rename_no_replace(*path, new_path)) {
-        if (error == EEXIST || error == ENOTEMPTY)
-            throw VaultError(QStringLiteral("Ya existe un archivo o carpeta llamado '%1'").arg(name));
-        throw VaultError(system_error_text(error));
-    }
+        return Failure::failed(taken);
+    if (const int error = rename_no_replace(path, new_path))
+        return Failure::failed(error == EEXIST || error == ENOTEMPTY ? taken : system_error_text(error));
     return _get_rel_path(new_path);
 }
 
-std::optional<QString> FileManager::move_item(const QString &note_id, const QString &new_parent_id) const
+Result<QString> FileManager::move_item(const QString &note_id, const QString &new_parent_id) const
 {
     const QString old_path = get_abs_path(note_id);
     const std::optional<QString> source = confined_path(note_id);
     const std::optional<QString> destination = confined_path(new_parent_id, true);
-    auto fail = [&](const QString &new_path, const QString &error) -> std::optional<QString> {
-        log_line(QStringLiteral("Error moving %1 to %2: %3").arg(old_path, new_path, error));
-        return std::nullopt;
+    const auto fail = [&](const QString &new_path, const QString &error) {
+        return logged(QStringLiteral("Error moving %1 to %2: %3").arg(old_path, new_path, error), error);
     };
     if (!source)
         return fail(get_abs_path(new_parent_id), outside_vault_message(note_id));
@@ -468,12 +466,12 @@ std::optional<QString> FileManager::move_item(const QString &note_id, const QStr
     return _get_rel_path(new_path);
 }
 
-QString FileManager::save_image(const QByteArray &data, const QString &file_name) const
+Result<QString> FileManager::save_image(const QByteArray &data, const QString &file_name) const
 {
     if (const std::optional<QString> problem = NameRules::name_problem(file_name))
-        throw VaultError(QStringLiteral("El nombre de archivo '%1' no es válido: %2").arg(file_name, *problem));
+        return Failure::failed(QStringLiteral("El nombre de archivo '%1' no es válido: %2").arg(file_name, *problem));
     if (!QDir().mkpath(m_images_path))
-        throw VaultError(QStringLiteral("No se pudo crear la carpeta %1").arg(m_images_path));
+        return Failure::failed(QStringLiteral("No se pudo crear la carpeta %1").arg(m_images_path));
 
     // Written whole under a temporary name first, so a crash never leaves a
     // truncated picture under the final name.
@@ -481,7 +479,7 @@ QString FileManager::save_image(const QByteArray &data, const QString &file_name
     const QString temporary = m_images_path + separator + temporary_name;
     QString error;
     if (!write_file_atomically(temporary, data, error, WriteConfinement{m_root_path, true}))
-        throw VaultError(error);
+        return Failure::failed(error);
 
     const QString base = without_extension(file_name);
     const QString extension = extension_of(file_name);
@@ -494,7 +492,7 @@ QString FileManager::save_image(const QByteArray &data, const QString &file_name
             return QStringLiteral("images") + separator + name;
         if (code != EEXIST) {
             ::unlink(native(temporary).c_str());
-            throw VaultError(system_error_text(code));
+            return Failure::failed(system_error_text(code));
         }
         name = base + QLatin1Char('_') + QString::number(n) + extension;
     }

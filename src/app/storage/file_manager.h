@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -44,9 +46,10 @@ struct NoteReadResult
 //
 // Nothing is cached: every call sees the disk as it is now. Every operation
 // that writes, renames, moves or deletes refuses targets that lie outside the
-// vault once the path is normalised. Failures of delete_item, trash_item,
-// rename_item and save_image are thrown as VaultError for the caller to show; the other
-// operations print one line and return a neutral result.
+// vault once the path is normalised. Operations that change the vault return
+// a Result whose failure message is ready to show (after "No se pudo ...: ");
+// save_note, rewrite_note, create_note and move_item also print one line
+// about it. The reads print one line and return a neutral result.
 //
 // resolve_file_path may be called from a worker thread: it touches nothing
 // but the immutable root path and the file system.
@@ -76,29 +79,32 @@ public:
     // starts with them), or no value when there is no such line or the
     // note cannot be read. For showing a long note's top before the rest.
     std::optional<QString> read_note_head(const QString &note_id, qsizetype max_bytes) const;
-    bool save_note(const QString &note_id, const QString &text, QString *reason = nullptr) const;
+    Result<void> save_note(const QString &note_id, const QString &text) const;
     // Changes part of a note's text on disk: `edit` gets the text exactly as
     // the file holds it (line ends and all) and returns the new text, or no
     // value to leave the file alone. Every character `edit` keeps is written
     // back as the same bytes, atomically. A file that is not UTF-8 text is
-    // left alone (false, with `reason`), as are failures to read or write.
-    bool rewrite_note(const QString &note_id, const std::function<std::optional<QString>(const QString &)> &edit,
-                      QString *reason = nullptr) const;
+    // left alone (a failure), as are failures to read or write.
+    Result<void> rewrite_note(const QString &note_id,
+                              const std::function<std::optional<QString>(const QString &)> &edit) const;
 
     // Creates an empty note (".md" appended when missing) or a folder with
-    // its parents; returns the new item's id, or no value when refused. An
-    // existing folder counts as created; an existing note is never touched.
-    // When refused, `reason` (if given) receives why, ready to show.
-    std::optional<QString> create_note(const QString &note_id, bool is_folder = false, QString *reason = nullptr) const;
-    void delete_item(const QString &note_id) const;
+    // its parents; returns the new item's id. An existing folder counts as
+    // created; an existing note is never touched.
+    Result<QString> create_note(const QString &note_id, bool is_folder = false) const;
+    Result<void> delete_item(const QString &note_id) const;
     // Whether trash_item can move the item to the desktop's trash (see Trash).
     bool can_trash(const QString &note_id) const;
-    // Moves the item to the desktop's trash; throws VaultError, leaving it
-    // in place, when there is no trash for it or the move fails.
-    void trash_item(const QString &note_id) const;
-    QString rename_item(const QString &note_id, const QString &new_name) const;
-    std::optional<QString> move_item(const QString &note_id, const QString &new_parent_id = QString()) const;
-    QString save_image(const QByteArray &data, const QString &file_name) const;
+    // Moves the item to the desktop's trash; fails, leaving it in place,
+    // when there is no trash for it or the move fails.
+    Result<void> trash_item(const QString &note_id) const;
+    // Returns the item's new id.
+    Result<QString> rename_item(const QString &note_id, const QString &new_name) const;
+    // Returns the item's new id.
+    Result<QString> move_item(const QString &note_id, const QString &new_parent_id = QString()) const;
+    // Stores a picture under images/ by the first free name from
+    // `file_name` on; returns its id.
+    Result<QString> save_image(const QByteArray &data, const QString &file_name) const;
 
     QList<SearchHit> search_content(const QString &query) const;
     // The id of every note in the vault, in the order of the vault walk
@@ -135,6 +141,9 @@ private:
     // The normalised absolute path of `note_id`, or no value when it lies
     // outside the vault (or is the vault root itself and `allow_root` is false).
     std::optional<QString> confined_path(const QString &note_id, bool allow_root = false) const;
+    // The confined path of an item the store may change: inside the vault,
+    // not its root, and an id the name rules accept.
+    Result<QString> changeable_path(const QString &note_id) const;
     QString outside_vault_message(const QString &note_id) const;
 
     QString m_root_path;

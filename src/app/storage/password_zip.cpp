@@ -31,7 +31,6 @@ extern char **environ;
 
 namespace {
 
-using Status = PasswordZip::Result::Status;
 using Clock = std::chrono::steady_clock;
 
 // zip's questions, each at the start of a line of its terminal; a file name
@@ -322,11 +321,11 @@ QString PasswordZip::literal_pattern(QStringView text)
     return pattern;
 }
 
-PasswordZip::Result PasswordZip::write(const Request &request, const QString &password,
-                                       const std::function<bool(int done, int total)> &progress)
+Result<void> PasswordZip::write(const Request &request, const QString &password,
+                                const std::function<bool(int done, int total)> &progress)
 {
     const int total = std::max(request.total, 0);
-    const auto failed = [](const QString &error) { return Result{Status::Failed, error}; };
+    const auto failed = [](const QString &error) { return Failure::failed(error); };
     const auto cannot_start
         = [&](int error) { return failed(QStringLiteral("Error ejecutando zip: %1").arg(system_error_text(error))); };
     const auto unwritable = [&](int error) {
@@ -340,7 +339,7 @@ PasswordZip::Result PasswordZip::write(const Request &request, const QString &pa
     if (answer.has_line_break_or_nul())
         return failed(QStringLiteral("La contraseña no puede contener saltos de línea."));
     if (progress && !progress(0, total))
-        return Result{Status::Cancelled, QString()};
+        return Failure::cancelled();
 
     const QFileInfo output(request.output_path);
     const QString output_folder = output.absolutePath();
@@ -511,7 +510,7 @@ PasswordZip::Result PasswordZip::write(const Request &request, const QString &pa
             next_progress = now + progress_interval;
             if (!progress(done, total)) {
                 child.stop();
-                return Result{Status::Cancelled, QString()};
+                return Failure::cancelled();
             }
         }
     }
@@ -529,7 +528,7 @@ PasswordZip::Result PasswordZip::write(const Request &request, const QString &pa
     if (answered < prompts_expected)
         return failed(QStringLiteral("Error de zip: zip no pidió la contraseña."));
     if (progress && !progress(total, total))
-        return Result{Status::Cancelled, QString()};
+        return Failure::cancelled();
 
     const QByteArray written = QFile::encodeName(archive);
     const QByteArray target = QFile::encodeName(request.output_path);
@@ -550,5 +549,5 @@ PasswordZip::Result PasswordZip::write(const Request &request, const QString &pa
     const UniqueFd folder_fd(::open(QFile::encodeName(output_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder_fd.get() >= 0)
         ::fsync(folder_fd.get());
-    return Result{Status::Written, QString()};
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -30,13 +32,6 @@ public:
         int total = 0; // files expected, for progress
     };
 
-    struct Result
-    {
-        enum class Status { Written, Cancelled, Failed };
-        Status status = Status::Failed;
-        QString error; // Spanish, ready to show, for Failed
-    };
-
     // zip reads at most this many bytes of a password; a longer one makes it
     // ask again for ever.
     static constexpr int max_password_bytes = 80;
@@ -45,9 +40,10 @@ public:
 
     // progress(done, total) is called before zip starts, as it reports files
     // added, now and then while it works, and once when it has finished;
-    // returning false stops zip and cancels.
-    static Result write(const Request &request, const QString &password,
-                        const std::function<bool(int done, int total)> &progress = {});
+    // returning false stops zip and cancels (Failure::Kind::Cancelled, no
+    // message).
+    static Result<void> write(const Request &request, const QString &password,
+                              const std::function<bool(int done, int total)> &progress = {});
 
     // A -x pattern that matches `text` and nothing else: zip would read
     // "*", "?", "[", "]" and "\" in a file name as wildcards.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,7 +17,7 @@
 // Each file is opened once and read through that handle: a file replaced by
 // a rename meanwhile goes in whole, as it was or as it became. The archive is
 // built beside `output_path` under a hidden temporary name and moved over it
-// only once complete and on disk: after a failure or a cancel, a file already
+// only once complete and on disk (ArchiveOutput): after a failure or a cancel, a file already
 // at `output_path` is exactly as it was and no stray file is left.
 class TarGzWriter
 {
@@ -28,17 +30,11 @@ public:
         std::string source_path; // on disk
     };
 
-    struct Result
-    {
-        enum class Status { Written, Cancelled, Failed };
-        Status status = Status::Failed;
-        QString error; // Spanish, ready to show, for Failed
-    };
-
     TarGzWriter() = delete;
 
     // progress(done, total), counting files and links, is called before each
-    // of them and once after the last; returning false cancels.
-    static Result write(const std::vector<Member> &members, const QString &output_path,
-                        const std::function<bool(int done, int total)> &progress = {});
+    // of them and once after the last; returning false cancels
+    // (Failure::Kind::Cancelled, no message).
+    static Result<void> write(const std::vector<Member> &members, const QString &output_path,
+                              const std::function<bool(int done, int total)> &progress = {});
 };

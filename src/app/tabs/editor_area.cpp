@@ -9,12 +9,12 @@
 #include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
-#include "storage/vault_error.h"
 #include "tabs/empty_pane_hint.h"
 #include "tabs/title_editor.h"
 #include "theme/themes.h"
 #include "workspace/workspace.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

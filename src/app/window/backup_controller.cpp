@@ -65,7 +65,7 @@ void BackupController::start(const QString &root, const QString &path, const QSt
     struct State
     {
         QString password;
-        BackupManager::Result result;
+        Result<QString> result = Failure::failed({});
     };
     auto state = std::make_shared<State>();
     state->password = std::move(password);
@@ -85,18 +85,13 @@ void BackupController::start(const QString &root, const QString &path, const QSt
             state->password.clear();
         },
         [this, state] {
-            const BackupManager::Result &result = state->result;
-            switch (result.status) {
-            case BackupManager::Result::Status::Written:
-                ModernInfo::show(m_window, QStringLiteral("Backup Completado"), result.message);
-                break;
-            case BackupManager::Result::Status::Cancelled:
-                Q_EMIT status_message(result.message, 4000);
-                break;
-            case BackupManager::Result::Status::Failed:
-                ModernAlert::show(m_window, QStringLiteral("Error de Backup"), result.message);
-                break;
-            }
+            const Result<QString> &result = state->result;
+            if (result)
+                ModernInfo::show(m_window, QStringLiteral("Backup Completado"), result.value());
+            else if (result.cancelled())
+                Q_EMIT status_message(result.message(), 4000);
+            else
+                ModernAlert::show(m_window, QStringLiteral("Error de Backup"), result.message());
             Q_EMIT backup_done();
         });
 }

@@ -4,7 +4,6 @@
 #include "dialogs/modern_info.h"
 #include "dialogs/modern_selection.h"
 #include "exporters/document_exporter.h"
-#include "exporters/export_error.h"
 #include "exporters/multi_pdf_exporter.h"
 #include "exporters/pdf_export_worker.h"
 #include "markdown/markdown_renderer.h"
@@ -148,9 +147,12 @@ void ExportController::export_multiple_pdf(const QList<QPair<QString, QString>> 
         dialog,
         [state, fm, notes, path](const CommandRunner::Progress &progress) {
             try {
-                state->outcome = MultiPDFExporter(fm).export_multiple(notes, path, export_theme, {}, progress);
-            } catch (const ExportError &error) {
-                state->error = error.message();
+                const Result<MultiPDFExporter::Outcome> exported
+                    = MultiPDFExporter(fm).export_multiple(notes, path, export_theme, {}, progress);
+                if (exported)
+                    state->outcome = exported.value();
+                else
+                    state->error = exported.message();
             } catch (const std::exception &error) {
                 state->error = QString::fromLocal8Bit(error.what());
             }
@@ -207,9 +209,11 @@ void ExportController::export_note_doc(const QString &note_id, const QString &te
         [state, fm, text, path, root, docx](const CommandRunner::Progress &) {
             try {
                 const DocumentExporter exporter(fm);
-                state->written = docx
-                    ? exporter.export_docx(text, path)
-                    : exporter.export_odt(MarkdownRenderer::process_markdown_content(text), path, root);
+                // The failure was printed; the user is told in general words.
+                state->written
+                    = (docx ? exporter.export_docx(text, path)
+                            : exporter.export_odt(MarkdownRenderer::process_markdown_content(text), path, root))
+                          .ok();
             } catch (const std::exception &error) {
                 state->error = QString::fromLocal8Bit(error.what());
             }

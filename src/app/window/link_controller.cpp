@@ -144,13 +144,15 @@ void LinkController::on_renamed(const QString &old_id, const QString &new_id)
         return;
     QStringList failed;
     for (const QString &source : plan.sources) {
-        QString reason;
-        const bool done = m_workspace.document_for(rename.map(source))
-            ? rewrite_open(source, rename, before->catalog, plan.after)
-            : LinkRewrite::rewrite_file(m_workspace.store(), source, rename, before->catalog, plan.after, &reason);
+        // An open note is rewritten in its editor, which says nothing of why it could not be.
+        const Result<void> done = m_workspace.document_for(rename.map(source))
+            ? (rewrite_open(source, rename, before->catalog, plan.after) ? Result<void>()
+                                                                         : Result<void>(Failure::failed({})))
+            : LinkRewrite::rewrite_file(m_workspace.store(), source, rename, before->catalog, plan.after);
         if (!done)
             failed << QStringLiteral("«%1»%2").arg(NoteCatalog::title_of(source),
-                                                   reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+                                                   done.message().isEmpty() ? QString()
+                                                                            : QStringLiteral(": ") + done.message());
     }
     index.note_changed();
     if (!failed.isEmpty())

@@ -104,17 +104,16 @@ NoteDocument::SaveResult NoteDocument::save()
         return {SaveOutcome::Refused, QStringLiteral("cambió fuera de Nodra")};
     }
     const QString markdown = MarkdownSerializer::to_markdown(m_text);
-    QString reason;
-    if (!m_workspace.store().save_note(m_note_id, markdown, &reason)) {
+    if (const Result<void> saved = m_workspace.store().save_note(m_note_id, markdown); !saved) {
         // A note kept read-only is refused on purpose: the user is told why.
-        if (reason == read_only_error())
+        if (saved.message() == read_only_error())
             Q_EMIT status_message(
                 QStringLiteral("No se guardó «%1»: el archivo es de solo lectura. Los cambios siguen en la pestaña.")
                     .arg(title()),
                 8000);
         else
             Q_EMIT status_message(QStringLiteral("Error al guardar."), 2000);
-        return {SaveOutcome::Failed, reason};
+        return {SaveOutcome::Failed, saved.message()};
     }
     m_text->setModified(false);
     m_changed_outside = false;

@@ -2,8 +2,8 @@
 #include "support/unpacked_archive.h"
 #include "support/vault_fixture.h"
 
-#include "exporters/zip_writer.h"
 #include "storage/utf8_locale.h"
+#include "storage/zip_writer.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -14,7 +14,7 @@
 
 #include <sys/stat.h>
 
-using Status = ZipWriter::Result::Status;
+using Kind = Failure::Kind;
 
 namespace {
 
@@ -116,14 +116,13 @@ void TestZipWriter::roundTrip()
 
     QStringList calls;
     const qint64 started = QDateTime::currentSecsSinceEpoch();
-    const ZipWriter::Result result = ZipWriter::write(entries, output, [&](int done, int total) {
+    const Result<void> result = ZipWriter::write(entries, output, [&](int done, int total) {
         calls << QStringLiteral("%1/%2").arg(done).arg(total);
         return true;
     });
     const qint64 finished = QDateTime::currentSecsSinceEpoch();
 
-    QCOMPARE(result.status, Status::Written);
-    QCOMPARE(result.error, QString());
+    QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.message()));
     QStringList expected_calls;
     for (qsizetype done = 0; done <= names.size(); ++done)
         expected_calls << QStringLiteral("%1/%2").arg(done).arg(names.size());
@@ -158,28 +157,28 @@ void TestZipWriter::failureKeepsEverythingAsItWas_data()
     QTest::addColumn<int>("cancel_at"); // progress returns false once done reaches it; -1 never
     QTest::addColumn<int>("size_limit"); // bytes this process may write; 0 no limit
     QTest::addColumn<bool>("earlier"); // an older archive sits at the output path
-    QTest::addColumn<Status>("status");
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<QString>("error"); // {src}: the middle source, {out}: the output path
 
     QTest::newRow("robustness: missing source")
-        << "missing" << -1 << 0 << true << Status::Failed
+        << "missing" << -1 << 0 << true << Kind::Failed
         << "No se pudo leer {src}: No existe el archivo o la carpeta";
     QTest::newRow("robustness: missing source, nothing there before")
-        << "missing" << -1 << 0 << false << Status::Failed
+        << "missing" << -1 << 0 << false << Kind::Failed
         << "No se pudo leer {src}: No existe el archivo o la carpeta";
     QTest::newRow("robustness: source is a folder")
-        << "folder" << -1 << 0 << true << Status::Failed << "No se pudo leer {src}: Es una carpeta";
+        << "folder" << -1 << 0 << true << Kind::Failed << "No se pudo leer {src}: Es una carpeta";
     QTest::newRow("robustness: disk full while writing")
-        << "file" << -1 << 4096 << true << Status::Failed
+        << "file" << -1 << 4096 << true << Kind::Failed
         << "No se pudo escribir {out}: El archivo es demasiado grande";
     QTest::newRow("robustness: cancelled before the first entry")
-        << "file" << 0 << 0 << true << Status::Cancelled << "";
+        << "file" << 0 << 0 << true << Kind::Cancelled << "";
     QTest::newRow("robustness: cancelled between entries")
-        << "file" << 2 << 0 << true << Status::Cancelled << "";
+        << "file" << 2 << 0 << true << Kind::Cancelled << "";
     QTest::newRow("robustness: cancelled after the last entry")
-        << "file" << 3 << 0 << true << Status::Cancelled << "";
+        << "file" << 3 << 0 << true << Kind::Cancelled << "";
     QTest::newRow("robustness: cancelled, nothing there before")
-        << "file" << 2 << 0 << false << Status::Cancelled << "";
+        << "file" << 2 << 0 << false << Kind::Cancelled << "";
 }
 // clang-format on
 
@@ -189,7 +188,7 @@ void TestZipWriter::failureKeepsEverythingAsItWas()
     QFETCH(int, cancel_at);
     QFETCH(int, size_limit);
     QFETCH(bool, earlier);
-    QFETCH(Status, status);
+    QFETCH(Kind, kind);
     QFETCH(QString, error);
     VaultFixture fx;
     QString middle = fx.path(QStringLiteral("fuentes/Año 😀.md"));
@@ -210,7 +209,7 @@ void TestZipWriter::failureKeepsEverythingAsItWas()
         VaultFixture::write_file(output, "zip anterior");
     const QStringList before = folder_listing(folder);
 
-    ZipWriter::Result result;
+    std::optional<Result<void>> result;
     bool limited = true;
     {
         std::optional<FileSizeLimit> limit;
@@ -218,12 +217,13 @@ void TestZipWriter::failureKeepsEverythingAsItWas()
             limit.emplace(rlim_t(size_limit));
             limited = limit->active();
         }
-        result = ZipWriter::write(entries, output, [&](int done, int) { return done != cancel_at; });
+        result.emplace(ZipWriter::write(entries, output, [&](int done, int) { return done != cancel_at; }));
     }
     QVERIFY(limited);
 
-    QCOMPARE(result.status, status);
-    QCOMPARE(result.error,
+    QVERIFY(!result->ok());
+    QCOMPARE(result->kind(), kind);
+    QCOMPARE(result->message(),
              QString(error).replace(QLatin1String("{src}"), middle).replace(QLatin1String("{out}"), output));
     QCOMPARE(folder_listing(folder), before);
     QCOMPARE(VaultFixture::read_file(output), earlier ? QByteArray("zip anterior") : QByteArray("<missing>"));

@@ -1,58 +1,25 @@
-#include "exporters/zip_writer.h"
+#include "storage/zip_writer.h"
 
 #include "storage/archive_output.h"
-#include "storage/temporary_file.h"
-
 #include "storage/system_error_text.h"
 
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace {
 
-using Status = ZipWriter::Result::Status;
-
 constexpr std::size_t chunk_size = 64 * 1024;
-
-// What a write holds until it succeeds; an early return abandons the
-// archive and removes the temporary file.
-struct Job
-{
-    archive *zip = nullptr;
-    int fd = -1;
-    std::string temporary;
-
-    Job() = default;
-    Job(const Job &) = delete;
-    Job &operator=(const Job &) = delete;
-    ~Job()
-    {
-        // Closed, not failed: libarchive frees an entry's compressor only on
-        // close, and what close still writes goes to a file about to go.
-        if (zip) {
-            archive_write_close(zip);
-            archive_write_free(zip);
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (!temporary.empty())
-            ::unlink(temporary.c_str());
-    }
-};
 
 struct FdCloser
 {
@@ -84,16 +51,14 @@ void set_name(archive_entry *header, const ZipEntry &entry, bool native_names)
                                     (has_native_name(entry) ? entry.native_name : entry.name.toUtf8()).constData());
 }
 
-// Returns the error to show, or an empty string once the entry is written.
-QString add_file(archive *zip, const ZipEntry &entry, bool native_names, std::vector<char> &buffer,
-                 const QString &output_path)
+Result<void> add_file(const ArchiveOutput &output, const ZipEntry &entry, bool native_names, std::vector<char> &buffer)
 {
+    archive *zip = output.writer();
     const QByteArray source = source_of(entry);
     const auto unreadable = [&](const QString &reason) {
-        return QStringLiteral("No se pudo leer %1: %2").arg(QFile::decodeName(source), reason);
+        return Failure::failed(QStringLiteral("No se pudo leer %1: %2").arg(QFile::decodeName(source), reason));
     };
-    const auto unwritable
-        = [&] { return QStringLiteral("No se pudo escribir %1: %2").arg(output_path, archive_failure(zip)); };
+    const auto unwritable = [&] { return output.unwritable(); };
 
     const int fd = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -136,13 +101,13 @@ QString add_file(archive *zip, const ZipEntry &entry, bool native_names, std::ve
         return unreadable(changed);
     if (archive_write_finish_entry(zip) != ARCHIVE_OK)
         return unwritable();
-    return QString();
+    return {};
 }
 
-QString add_data(archive *zip, const ZipEntry &entry, bool native_names, const QString &output_path)
+Result<void> add_data(const ArchiveOutput &output, const ZipEntry &entry, bool native_names)
 {
-    const auto unwritable
-        = [&] { return QStringLiteral("No se pudo escribir %1: %2").arg(output_path, archive_failure(zip)); };
+    archive *zip = output.writer();
+    const auto unwritable = [&] { return output.unwritable(); };
     const std::unique_ptr<archive_entry, void (*)(archive_entry *)> header(archive_entry_new(), archive_entry_free);
     archive_entry_set_filetype(header.get(), AE_IFREG);
     archive_entry_set_perm(header.get(), 0644);
@@ -159,73 +124,41 @@ QString add_data(archive *zip, const ZipEntry &entry, bool native_names, const Q
     }
     if (archive_write_finish_entry(zip) != ARCHIVE_OK)
         return unwritable();
-    return QString();
+    return {};
 }
 
 } // namespace
 
-ZipWriter::Result ZipWriter::write(const QList<ZipEntry> &entries, const QString &output_path,
-                                   const std::function<bool(int done, int total)> &progress)
+Result<void> ZipWriter::write(const QList<ZipEntry> &entries, const QString &output_path,
+                              const std::function<bool(int done, int total)> &progress)
 {
-    const QByteArray target = QFile::encodeName(output_path);
-    const std::string folder = folder_of(target.toStdString());
     const int total = int(entries.size());
-    const auto unwritable = [&](const QString &reason) {
-        return Result{Status::Failed, QStringLiteral("No se pudo escribir %1: %2").arg(output_path, reason)};
-    };
-
-    Job job;
-    job.fd = create_temporary_file(folder, ".nodra-zip-", ".tmp", job.temporary);
-    if (job.fd < 0)
-        return unwritable(system_error_text(errno));
-    // A replaced archive keeps its permissions.
-    struct stat existing;
-    if (::stat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
-        && ::fchmod(job.fd, existing.st_mode & 07777) != 0)
-        return unwritable(system_error_text(errno));
-
     const bool native_names = std::any_of(entries.begin(), entries.end(), has_native_name);
-    job.zip = archive_write_new();
-    if (!job.zip)
-        return unwritable(system_error_text(ENOMEM));
-    if (archive_write_set_format_zip(job.zip) != ARCHIVE_OK
-        || archive_write_set_options(
-               job.zip, native_names ? "zip:compression=deflate" : "zip:compression=deflate,zip:hdrcharset=UTF-8")
-            != ARCHIVE_OK
-        || archive_write_set_bytes_in_last_block(job.zip, 1) != ARCHIVE_OK
-        || archive_write_open2(job.zip, &job.fd, nullptr, write_archive_to_fd, nullptr, nullptr) != ARCHIVE_OK)
-        return unwritable(archive_failure(job.zip));
+    ArchiveOutput output(output_path);
+    if (Result<void> opened = output.open(".nodra-zip-",
+                                          [native_names](archive *zip) {
+                                              return archive_write_set_format_zip(zip) == ARCHIVE_OK
+                                                  && archive_write_set_options(
+                                                         zip,
+                                                         native_names ? "zip:compression=deflate"
+                                                                      : "zip:compression=deflate,zip:hdrcharset=UTF-8")
+                                                  == ARCHIVE_OK;
+                                          });
+        !opened)
+        return opened;
 
     std::vector<char> buffer(chunk_size);
     for (int done = 0; done < total; ++done) {
         if (progress && !progress(done, total))
-            return Result{Status::Cancelled, QString()};
+            return Failure::cancelled();
         const ZipEntry &entry = entries[done];
-        const QString error = entry.source_path.isEmpty() && entry.native_source.isEmpty()
-            ? add_data(job.zip, entry, native_names, output_path)
-            : add_file(job.zip, entry, native_names, buffer, output_path);
-        if (!error.isEmpty())
-            return Result{Status::Failed, error};
+        Result<void> added = entry.source_path.isEmpty() && entry.native_source.isEmpty()
+            ? add_data(output, entry, native_names)
+            : add_file(output, entry, native_names, buffer);
+        if (!added)
+            return added;
     }
     if (progress && !progress(total, total))
-        return Result{Status::Cancelled, QString()};
-
-    if (archive_write_close(job.zip) != ARCHIVE_OK)
-        return unwritable(archive_failure(job.zip));
-    archive_write_free(std::exchange(job.zip, nullptr));
-    if (::fsync(job.fd) != 0)
-        return unwritable(system_error_text(errno));
-    if (::close(std::exchange(job.fd, -1)) != 0)
-        return unwritable(system_error_text(errno));
-    if (::rename(job.temporary.c_str(), target.constData()) != 0)
-        return unwritable(system_error_text(errno));
-    job.temporary.clear();
-
-    // The rename itself reaches the disk with the folder.
-    const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0) {
-        ::fsync(folder_fd);
-        ::close(folder_fd);
-    }
-    return Result{Status::Written, QString()};
+        return Failure::cancelled();
+    return output.commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,22 +25,16 @@ struct ZipEntry
 // Packs files, or bytes held in memory, into a ZIP archive (deflate, UTF-8
 // names) for export, in the order given.
 // The archive is built beside `output_path` under a temporary name and moved
-// over it only once complete and on disk: after a failure or a cancel, a file
-// already at `output_path` is exactly as it was and no stray file is left.
+// over it only once complete and on disk (ArchiveOutput): after a failure or
+// a cancel, a file already at `output_path` is exactly as it was and no stray
+// file is left.
 class ZipWriter
 {
 public:
-    struct Result
-    {
-        enum class Status { Written, Cancelled, Failed };
-        Status status = Status::Failed;
-        QString error; // Spanish, ready to show, for Failed
-    };
-
     ZipWriter() = delete;
 
     // progress(done, total) is called before each entry and once after the
-    // last; returning false cancels.
-    static Result write(const QList<ZipEntry> &entries, const QString &output_path,
-                        const std::function<bool(int done, int total)> &progress = {});
+    // last; returning false cancels (Failure::Kind::Cancelled, no message).
+    static Result<void> write(const QList<ZipEntry> &entries, const QString &output_path,
+                              const std::function<bool(int done, int total)> &progress = {});
 };
