@@ -1,5 +1,6 @@
 #include "editor/image_cache.h"
 #include "editor/note_editor.h"
+#include "models/note_model.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"

@@ -1,5 +1,6 @@
 #include "base/app_settings.h"
 #include "editor/note_editor.h"
+#include "models/note_model.h"
 #include "sidebar/search_manager.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
