@@ -27,6 +27,7 @@ class Sidebar : public QWidget
 public:
     explicit Sidebar(FileManager *file_manager, QWidget *parent = nullptr);
 
+    // Lists the tree of `new_fm`'s vault in place of the one shown.
     void set_file_manager(FileManager *new_fm);
     // Styles the tree for `theme`, with the user's own background and text
     // colours when they are not empty.
