@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -49,17 +48,16 @@ int main(int argc, char *argv[])
 
         NoteTreeModel model(&fm, QIcon(), QIcon());
         model.load_notes();
-        const QModelIndex folder = model.note_items.value(QStringLiteral("flat"))->index();
+        const QModelIndex folder = model.note_items().value(QStringLiteral("flat"))->index();
         model_only.push_back(time_ms([&] { model.fetch_children(folder); }));
 
         Sidebar panel(&fm);
         panel.resize(300, 800);
         panel.show();
         QCoreApplication::processEvents();
-        const QModelIndex row
-            = panel.proxy_model->mapFromSource(panel.model->note_items.value(QStringLiteral("flat"))->index());
+        const QModelIndex row = panel.model()->note_items().value(QStringLiteral("flat"))->index();
         sidebar.push_back(time_ms([&] {
-            panel.tree_view->expand(row);
+            panel.tree_view()->expand(row);
             QCoreApplication::processEvents(); // the view lays out and paints the new rows
         }));
     }

@@ -90,7 +90,7 @@ void TestNoteModel::lazyListing()
     model.load_notes();
 
     QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|Proyectos/+|Vacia/+|a|b"));
-    NoteItem *empty = model.note_items.value(QStringLiteral("Vacia"));
+    NoteItem *empty = model.note_items().value(QStringLiteral("Vacia"));
     QVERIFY(empty && empty->hasChildren()); // the expander, before listing
     QCOMPARE(empty->child(0)->text(), QStringLiteral("Loading..."));
 
@@ -98,18 +98,18 @@ void TestNoteModel::lazyListing()
     QVERIFY(!empty->hasChildren());
     QCOMPARE(empty->data(NoteTreeModel::PendingRole).toBool(), false);
 
-    model.fetch_children(model.note_items.value(QStringLiteral("Proyectos"))->index());
+    model.fetch_children(model.note_items().value(QStringLiteral("Proyectos"))->index());
     QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|Proyectos/[Plan]|Vacia/|a|b"));
-    QCOMPARE(model.note_items.value(QStringLiteral("Proyectos/Plan.md"))->text(), QStringLiteral("Plan"));
-    QCOMPARE(model.note_items.value(QStringLiteral("a.md"))->icon().cacheKey(), file_icon().cacheKey());
-    QCOMPARE(model.note_items.value(QStringLiteral("Proyectos"))->icon().cacheKey(), folder_icon().cacheKey());
+    QCOMPARE(model.note_items().value(QStringLiteral("Proyectos/Plan.md"))->text(), QStringLiteral("Plan"));
+    QCOMPARE(model.note_items().value(QStringLiteral("a.md"))->icon().cacheKey(), file_icon().cacheKey());
+    QCOMPARE(model.note_items().value(QStringLiteral("Proyectos"))->icon().cacheKey(), folder_icon().cacheKey());
 
     // A listed folder is not listed again until the next rebuild.
     fx.add(QStringLiteral("Proyectos/Nuevo.md"));
-    model.fetch_children(model.note_items.value(QStringLiteral("Proyectos"))->index());
-    QCOMPARE(model.note_items.value(QStringLiteral("Proyectos"))->rowCount(), 1);
+    model.fetch_children(model.note_items().value(QStringLiteral("Proyectos"))->index());
+    QCOMPARE(model.note_items().value(QStringLiteral("Proyectos"))->rowCount(), 1);
     model.load_notes();
-    QCOMPARE(model.note_items.size(), 5);
+    QCOMPARE(model.note_items().size(), 5);
 }
 
 // clang-format off
@@ -150,13 +150,13 @@ void TestNoteModel::addNote()
     NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
     if (expand_first)
-        model.fetch_children(model.note_items.value(QStringLiteral("Proyectos"))->index());
+        model.fetch_children(model.note_items().value(QStringLiteral("Proyectos"))->index());
 
     QCOMPARE(model.add_note(title, parent, is_folder), std::optional<QString>(expected_id));
     QCOMPARE(describe(model.invisibleRootItem()), expected_tree);
     QCOMPARE(QFileInfo(fx.path(expected_id)).isDir(), is_folder);
     QCOMPARE(QFileInfo(fx.path(expected_id)).isFile(), !is_folder);
-    NoteItem *item = model.note_items.value(expected_id);
+    NoteItem *item = model.note_items().value(expected_id);
     QVERIFY(item && item->model() == &model); // the map points at an item in the model
     QCOMPARE(item->note_id, expected_id);
 }
@@ -191,14 +191,14 @@ void TestNoteModel::deleteFolderForgetsEverythingBelow()
     FileManager fm(fx.root());
     NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
-    model.fetch_children(model.note_items.value(QStringLiteral("A"))->index());
-    model.fetch_children(model.note_items.value(QStringLiteral("A/B"))->index());
-    QCOMPARE(model.note_items.size(), 6);
+    model.fetch_children(model.note_items().value(QStringLiteral("A"))->index());
+    model.fetch_children(model.note_items().value(QStringLiteral("A/B"))->index());
+    QCOMPARE(model.note_items().size(), 6);
 
     QVERIFY(model.delete_note(QStringLiteral("A")));
-    QVERIFY(!model.note_items.contains(QStringLiteral("A")));
-    QVERIFY(!model.note_items.contains(QStringLiteral("A/B/c.md")));
-    QCOMPARE(model.note_items.size(), 2);
+    QVERIFY(!model.note_items().contains(QStringLiteral("A")));
+    QVERIFY(!model.note_items().contains(QStringLiteral("A/B/c.md")));
+    QCOMPARE(model.note_items().size(), 2);
     QCOMPARE(describe(model.invisibleRootItem()), QStringLiteral("images/+|e"));
     QVERIFY(!QFileInfo::exists(fx.path(QStringLiteral("A"))));
 
@@ -239,7 +239,7 @@ void TestNoteModel::payload()
 
     QModelIndexList indexes{QModelIndex()}; // invalid indexes are skipped
     for (const QString &id : ids)
-        indexes << model.note_items.value(id)->index();
+        indexes << model.note_items().value(id)->index();
     const std::unique_ptr<QMimeData> data(model.mimeData(indexes));
     QCOMPARE(data->formats(), QStringList(NoteTreeModel::mime_type));
     QCOMPARE(hex(data->data(NoteTreeModel::mime_type)), expected);
@@ -255,8 +255,8 @@ void TestNoteModel::flags()
     model.load_notes();
     const Qt::ItemFlags base = Qt::ItemIsDragEnabled | Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     QCOMPARE(model.flags(QModelIndex()), base | Qt::ItemIsDropEnabled);
-    QCOMPARE(model.flags(model.note_items.value(QStringLiteral("d"))->index()), base | Qt::ItemIsDropEnabled);
-    QCOMPARE(model.flags(model.note_items.value(QStringLiteral("n.md"))->index()), base);
+    QCOMPARE(model.flags(model.note_items().value(QStringLiteral("d"))->index()), base | Qt::ItemIsDropEnabled);
+    QCOMPARE(model.flags(model.note_items().value(QStringLiteral("n.md"))->index()), base);
     QCOMPARE(model.supportedDropActions(), Qt::MoveAction);
 }
 
@@ -296,13 +296,13 @@ void TestNoteModel::drop()
     FileManager fm(fx.root());
     NoteTreeModel model(&fm, folder_icon(), file_icon());
     model.load_notes();
-    model.fetch_children(model.note_items.value(QStringLiteral("A"))->index());
-    model.fetch_children(model.note_items.value(QStringLiteral("A/B"))->index());
+    model.fetch_children(model.note_items().value(QStringLiteral("A"))->index());
+    model.fetch_children(model.note_items().value(QStringLiteral("A/B"))->index());
     const QString before = describe(model.invisibleRootItem());
 
     QMimeData data;
     data.setData(NoteTreeModel::mime_type, NoteTreeModel::encode_note_ids(dragged));
-    const QModelIndex parent = target.isEmpty() ? QModelIndex() : model.note_items.value(target)->index();
+    const QModelIndex parent = target.isEmpty() ? QModelIndex() : model.note_items().value(target)->index();
     QSignalSpy moves(&model, &NoteTreeModel::note_moved);
     QSignalSpy relisting(&model, &NoteTreeModel::relisting);
     QSignalSpy relisted(&model, &NoteTreeModel::relisted);
@@ -356,7 +356,8 @@ void TestNoteModel::dropRefusesOtherData()
     QMimeData broken;
     broken.setData(NoteTreeModel::mime_type, QByteArray("\x00\x00\x00\x08\x00\x61", 6));
     CoutCapture out;
-    QVERIFY(!model.dropMimeData(&broken, Qt::MoveAction, -1, -1, model.note_items.value(QStringLiteral("A"))->index()));
+    QVERIFY(
+        !model.dropMimeData(&broken, Qt::MoveAction, -1, -1, model.note_items().value(QStringLiteral("A"))->index()));
     QVERIFY(out.text().startsWith(QStringLiteral("Error in dropMimeData: ")));
     QVERIFY(QFileInfo::exists(fx.path(QStringLiteral("n.md"))));
 }

@@ -1,4 +1,5 @@
 #include "models/note_item.h"
+#include "models/note_model.h"
 #include "sidebar/search_manager.h"
 #include "sidebar/selection_marker_delegate.h"
 #include "sidebar/sidebar.h"
@@ -9,7 +10,6 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QtTest>
@@ -36,13 +36,13 @@ struct Search
         fm = std::make_shared<FileManager>(vault.root());
         sidebar = std::make_unique<Sidebar>(fm.get());
         Sidebar *bar = sidebar.get();
-        search = std::make_unique<SearchManager>(fm, sidebar->tree_view, sidebar->proxy_model,
+        search = std::make_unique<SearchManager>(fm, sidebar->tree_view(), sidebar->model(),
                                                  [bar](const QModelIndex &current, const QModelIndex &previous) {
                                                      bar->on_selection_changed(current, previous);
                                                  });
     }
 
-    QTreeView *view() const { return sidebar->tree_view; }
+    QTreeView *view() const { return sidebar->tree_view(); }
     // "title=id [tooltip]" per row of the list shown; "(no icon)" after a row without one.
     QStringList rows() const
     {
@@ -82,11 +82,16 @@ private Q_SLOTS:
 void TestSearchManager::typingRunsOneSearch()
 {
     Search s;
+    QSignalSpy started(s.search.get(), &SearchManager::search_started);
     QSignalSpy shown(s.search.get(), &SearchManager::results_shown);
     for (const char *text : {"P", "Pl", "Pla", "Plan", " Plan "})
         s.search->get_widget()->setText(QString::fromUtf8(text));
+    // Typing alone starts nothing: the search waits for the pause.
+    QCOMPARE(started.size(), 0);
     QVERIFY(shown.wait(3000));
     QTest::qWait(SearchManager::debounce_ms + 100);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.first().first().toString(), QStringLiteral("plan"));
     QCOMPARE(shown.size(), 1);
     QVERIFY(s.search->showing_results());
     // Case does not matter; a title alone is no hit; each tooltip has one pair of "...".
@@ -115,18 +120,21 @@ void TestSearchManager::clearingRestoresTheTree()
 {
     Search s;
     const QAbstractItemView::DragDropMode tree_mode = s.view()->dragDropMode();
-    const QModelIndex folder = s.view()->model()->index(0, 0);
-    s.view()->expand(folder);
+    const QString folder_id = QStringLiteral("Proyectos");
+    const auto folder = [&s, &folder_id] { return s.sidebar->model()->note_items().value(folder_id)->index(); };
+    s.view()->expand(folder());
+    QVERIFY(s.view()->isExpanded(folder()));
     QSignalSpy shown(s.search.get(), &SearchManager::results_shown);
     s.search->get_widget()->setText(QStringLiteral("plan"));
     QVERIFY(shown.wait(3000));
     s.search->get_widget()->setText(QStringLiteral("   "));
-    QTRY_COMPARE(s.view()->model(), s.sidebar->proxy_model);
+    QTRY_COMPARE(s.view()->model(), s.sidebar->model());
     QVERIFY(!s.search->showing_results());
     QVERIFY(s.view()->rootIsDecorated());
     QCOMPARE(s.view()->dragDropMode(), tree_mode);
-    for (int row = 0; row < s.view()->model()->rowCount(); ++row)
-        QVERIFY(!s.view()->isExpanded(s.view()->model()->index(row, 0)));
+    // The tree comes back with its folders closed, their rows still listed.
+    QVERIFY(!s.view()->isExpanded(folder()));
+    QCOMPARE(s.view()->model()->rowCount(folder()), 2);
 }
 
 void TestSearchManager::choosingAResult()

@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QSignalBlocker>
 #include <QSignalSpy>
-#include <QSortFilterProxyModel>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -79,10 +78,10 @@ public:
 
     void make_current(const QString &id)
     {
-        const QSignalBlocker quiet(sidebar->tree_view->selectionModel());
-        NoteItem *item = sidebar->model->note_items.value(id);
+        const QSignalBlocker quiet(sidebar->tree_view()->selectionModel());
+        NoteItem *item = sidebar->model()->note_items().value(id);
         QVERIFY(item);
-        sidebar->tree_view->setCurrentIndex(sidebar->proxy_model->mapFromSource(item->index()));
+        sidebar->tree_view()->setCurrentIndex(item->index());
     }
 
     std::unique_ptr<FileManager> fm;
@@ -149,7 +148,7 @@ void TestSidebarTrash::movesToTheTrash()
             left.remove(key);
     }
     QCOMPARE(contents(f.vault(QString())), left);
-    QVERIFY(!f.sidebar->model->note_items.contains(id));
+    QVERIFY(!f.sidebar->model()->note_items().contains(id));
 
     // In the trash whole, under one name with its own information file.
     const QStringList trashed
@@ -256,7 +255,7 @@ void TestSidebarTrash::trashFailingAfterTheQuestionKeepsEverything()
     QVERIFY(!dialogs.left_open);
     QCOMPARE(deleted.size(), 0);
     QCOMPARE(contents(f.vault(QString())), before);
-    QVERIFY(f.sidebar->model->note_items.contains(QStringLiteral("Diario.md")));
+    QVERIFY(f.sidebar->model()->note_items().contains(QStringLiteral("Diario.md")));
     QVERIFY(!QFileInfo::exists(f.trash() + QStringLiteral("/files")));
 }
 

@@ -73,7 +73,7 @@ struct CommandWindow
     // Selects these tree items (by their text).
     void select(const QStringList &titles)
     {
-        QTreeView *tree = window->sidebar()->tree_view;
+        QTreeView *tree = window->sidebar()->tree_view();
         tree->expandAll();
         tree->selectionModel()->clearSelection();
         const QModelIndexList all

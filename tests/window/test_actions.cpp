@@ -117,8 +117,9 @@ void TestActions::menus()
                  "&Herramientas:Tema",
                  "&Ayuda:Acerca de",
              }));
-    QCOMPARE(w.actions()->act_save->shortcut(), QKeySequence(QKeySequence::Save));
-    QCOMPARE(w.actions()->act_page_zoom_in->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift++")));
+    QCOMPARE(w.actions()->action(ActionRegistry::Command::Save)->shortcut(), QKeySequence(QKeySequence::Save));
+    QCOMPARE(w.actions()->action(ActionRegistry::Command::PageZoomIn)->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+Shift++")));
     delete bar;
 
     // Ctrl+H and Ctrl+F reach the find bar from the window, no other
@@ -130,9 +131,9 @@ void TestActions::menus()
     QCOMPARE(w.tabs()->find_bar()->mode(), FindBar::Mode::Find);
 
     // The tool bar follows "Barra de Formato".
-    w.actions()->act_toggle_toolbar->trigger();
+    w.actions()->action(ActionRegistry::Command::ToggleToolbar)->trigger();
     QVERIFY(w.window->editor_toolbar()->isHidden());
-    w.actions()->act_toggle_toolbar->trigger();
+    w.actions()->action(ActionRegistry::Command::ToggleToolbar)->trigger();
     QVERIFY(!w.window->editor_toolbar()->isHidden());
 }
 
@@ -147,10 +148,10 @@ void TestActions::commandsActOnTheCurrentTab()
     QVERIFY(second != first);
 
     second->textCursor().insertText(QStringLiteral("tres "));
-    w.actions()->act_undo->trigger();
+    w.actions()->action(ActionRegistry::Command::Undo)->trigger();
     QCOMPARE(second->toPlainText(), QStringLiteral("dos"));
     const int size = second->current_font_size;
-    w.actions()->act_zoom_in->trigger();
+    w.actions()->action(ActionRegistry::Command::ZoomIn)->trigger();
     QCOMPARE(second->current_font_size, size + 1);
     QCOMPARE(first->current_font_size, size);
 
@@ -272,7 +273,7 @@ void TestActions::readMode()
 {
     Window w;
     QVERIFY(w.ready());
-    QAction *mode = w.actions()->act_mode_toggle;
+    QAction *mode = w.actions()->action(ActionRegistry::Command::ToggleMode);
     QCOMPARE(mode->toolTip(), QStringLiteral("Modo Edición (Clic para Leer)"));
     QVERIFY(mode->text().isEmpty());
     mode->trigger();
@@ -312,7 +313,7 @@ void TestActions::newVault()
     w.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
         DialogAnswers dialogs({fill_and_accept(name), press(QStringLiteral("Cerrar"))});
-        w.actions()->act_new_vault->trigger();
+        w.actions()->action(ActionRegistry::Command::NewVault)->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
         QCOMPARE(dialogs.seen.at(1).title, dialog);
     }
@@ -336,7 +337,7 @@ void TestActions::draftSaveFlow()
     w.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
         DialogAnswers dialogs({fill_and_accept(QStringLiteral("Guardada")), press(QStringLiteral("Cerrar"))});
-        w.actions()->act_save->trigger();
+        w.actions()->action(ActionRegistry::Command::Save)->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
         QCOMPARE(dialogs.seen.at(1).title, QStringLiteral("Éxito"));
     }

@@ -145,9 +145,9 @@ void TestBackupCommand::command()
     DialogAnswers dialogs(format.isEmpty() ? QList<DialogStep>{press(QStringLiteral("Cancelar"))}
                                            : QList<DialogStep>{fill_backup(format, password), dismiss()});
     if (format.isEmpty())
-        w.window->actions()->act_backup->trigger();
+        w.window->actions()->action(ActionRegistry::Command::Backup)->trigger();
     else
-        QVERIFY(w.backup_and_wait([&] { w.window->actions()->act_backup->trigger(); }));
+        QVERIFY(w.backup_and_wait([&] { w.window->actions()->action(ActionRegistry::Command::Backup)->trigger(); }));
 
     QCOMPARE(dialogs.seen.first().title, QStringLiteral("Crear Copia de Seguridad"));
     QCOMPARE(w.captions.isEmpty() ? QString() : w.captions.first().section(u'|', 0, 0) + u'|' + w.filters.first(),
@@ -190,7 +190,7 @@ void TestBackupCommand::cancelKeepsPreviousArchive()
     QSignalSpy messages(w.window->backups(), &BackupController::status_message);
     DialogAnswers dialogs({fill_backup(QStringLiteral(".zip (Recomendado)"), QString())});
     QVERIFY(w.backup_and_wait([&] {
-        w.window->actions()->act_backup->trigger();
+        w.window->actions()->action(ActionRegistry::Command::Backup)->trigger();
         QProgressDialog *progress = w.window->findChild<QProgressDialog *>();
         QVERIFY(progress);
         QPushButton *cancel = nullptr;

@@ -148,7 +148,7 @@ void TestExports::selectionBecomesZip()
     QCOMPARE(w.window->sidebar()->get_selected_notes().size(), 3);
     w.answer = w.output(QStringLiteral("notas"));
     DialogAnswers dialogs({dismiss()});
-    QVERIFY(w.export_and_wait([&] { w.window->actions()->act_export_pdf->trigger(); }));
+    QVERIFY(w.export_and_wait([&] { w.window->actions()->action(ActionRegistry::Command::ExportPdf)->trigger(); }));
 
     QCOMPARE(w.captions, QStringList{QStringLiteral("Guardar Notas (ZIP)|Notas_Exportadas_3.zip")});
     QCOMPARE(dialogs.seen.size(), 1);
@@ -243,9 +243,10 @@ void TestExports::documentExport()
                                                      : QList<DialogStep>{pick(format), dismiss()};
     DialogAnswers dialogs(steps);
     if (written.isEmpty())
-        w.window->actions()->act_export_doc->trigger();
+        w.window->actions()->action(ActionRegistry::Command::ExportDocument)->trigger();
     else
-        QVERIFY(w.export_and_wait([&] { w.window->actions()->act_export_doc->trigger(); }));
+        QVERIFY(w.export_and_wait(
+            [&] { w.window->actions()->action(ActionRegistry::Command::ExportDocument)->trigger(); }));
 
     QCOMPARE(dialogs.seen.first().title, QStringLiteral("Exportar Documento"));
     QCOMPARE(w.captions.isEmpty() ? QString() : w.captions.first() + u'|' + w.filters.first(), save_dialog);
@@ -273,7 +274,8 @@ void TestExports::documentHoldsUnsavedEdits()
     cursor.insertText(QStringLiteral("\nAñadido sin guardar"));
     w.answer = w.output(QStringLiteral("nota.docx"));
     DialogAnswers dialogs({pick(QStringLiteral("DOCX (Word)")), dismiss()});
-    QVERIFY(w.export_and_wait([&] { w.window->actions()->act_export_doc->trigger(); }));
+    QVERIFY(
+        w.export_and_wait([&] { w.window->actions()->action(ActionRegistry::Command::ExportDocument)->trigger(); }));
 
     const QString document
         = QString::fromUtf8(archive_member(w.output(QStringLiteral("nota.docx")), QStringLiteral("word/document.xml")));

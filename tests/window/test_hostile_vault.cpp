@@ -137,7 +137,7 @@ void TestHostileVault::firstSearchResultOpensWithOneClick()
     QSignalSpy shown(window->search(), &SearchManager::results_shown);
     window->search()->get_widget()->setText(QStringLiteral("buscado"));
     QVERIFY(shown.wait());
-    QTreeView *view = window->sidebar()->tree_view;
+    QTreeView *view = window->sidebar()->tree_view();
     const QModelIndex first = view->model()->index(0, 0);
     QVERIFY(first.isValid());
     const QString wanted = window->sidebar()->item_at(first)->note_id;

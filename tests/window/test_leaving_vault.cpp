@@ -86,7 +86,7 @@ struct Session
     }
     QRect row_of(const QString &title) const
     {
-        QTreeView *tree = window->sidebar()->tree_view;
+        QTreeView *tree = window->sidebar()->tree_view();
         const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, title, 1,
                                                            Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? QRect() : tree->visualRect(found.first());
@@ -176,7 +176,7 @@ void TestLeavingVault::unsavedEditsAskBeforeLeaving()
             return s.window->open_vault(other.path());
         if (how == QLatin1String("quit"))
             return s.window->close();
-        s.window->actions()->act_new_vault->trigger();
+        s.window->actions()->action(ActionRegistry::Command::NewVault)->trigger();
         return s.window->vault_path() != s.vault.root();
     };
     // Creating a vault asks its name first, and says so when it is made.
@@ -239,7 +239,7 @@ void TestLeavingVault::newVaultWhileSuccessIsShown()
     };
     {
         DialogAnswers dialogs({fill_and_accept(QStringLiteral("Nueva")), touch_old_notes});
-        s.window->actions()->act_new_vault->trigger();
+        s.window->actions()->action(ActionRegistry::Command::NewVault)->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
         QCOMPARE(dialogs.seen.at(1).title, QStringLiteral("Éxito"));
     }
@@ -261,7 +261,7 @@ void TestLeavingVault::draftSaveCarriesEveryTab()
     s.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
     {
         DialogAnswers dialogs({fill_and_accept(QStringLiteral("Guardada")), dismiss()});
-        s.window->actions()->act_save->trigger();
+        s.window->actions()->action(ActionRegistry::Command::Save)->trigger();
         QCOMPARE(dialogs.seen.size(), 2);
     }
     const QString saved = parent.filePath(QStringLiteral("Guardada"));
@@ -353,7 +353,7 @@ void TestLeavingVault::clickOnQuietlyChosenRowOpensIt()
 {
     Session s;
     QVERIFY(s.ready());
-    QWidget *viewport = s.window->sidebar()->tree_view->viewport();
+    QWidget *viewport = s.window->sidebar()->tree_view()->viewport();
     const QRect b_row = s.row_of(QStringLiteral("b"));
     QVERIFY(b_row.isValid());
     // A right click makes the row current without opening it (the menu is
@@ -396,10 +396,10 @@ void TestLeavingVault::readModeDisablesFormatting()
     QVERIFY(s.ready());
     FormatToolbar *toolbar = s.window->editor_toolbar();
     QVERIFY(toolbar->isEnabled());
-    s.window->actions()->act_mode_toggle->trigger();
+    s.window->actions()->action(ActionRegistry::Command::ToggleMode)->trigger();
     QVERIFY(s.editor()->isReadOnly());
     QVERIFY(!toolbar->isEnabled());
-    s.window->actions()->act_mode_toggle->trigger();
+    s.window->actions()->action(ActionRegistry::Command::ToggleMode)->trigger();
     QVERIFY(toolbar->isEnabled());
 }
 

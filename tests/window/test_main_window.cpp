@@ -1,5 +1,6 @@
 #include "editor/image_cache.h"
 #include "editor/note_editor.h"
+#include "models/note_model.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
@@ -395,10 +396,10 @@ void TestMainWindow::chosenResultMarksItsMatches()
     MainWindow window(dir.path(), false, MainWindow::Tray::None);
     QVERIFY(start_shown(window));
     QLineEdit *search = window.title_bar()->search_widget();
-    QTreeView *view = window.sidebar()->tree_view;
+    QTreeView *view = window.sidebar()->tree_view();
     const auto choose_result = [&] {
         search->setText(QString());
-        QTRY_VERIFY(view->model() == window.sidebar()->proxy_model);
+        QTRY_VERIFY(view->model() == window.sidebar()->model());
         search->setText(QStringLiteral("jardin"));
         QTRY_COMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("b"));
         view->setCurrentIndex(view->model()->index(0, 0));

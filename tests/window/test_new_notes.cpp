@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalBlocker>
-#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QtTest>
@@ -59,13 +58,13 @@ struct Window
     // Makes the row of `id` current without choosing it (folders on the way listed).
     void make_current(const QString &id)
     {
-        QTreeView *tree = sidebar()->tree_view;
+        QTreeView *tree = sidebar()->tree_view();
         QString path;
         for (const QString &part : id.split(QLatin1Char('/'))) {
             path = path.isEmpty() ? part : path + QLatin1Char('/') + part;
-            NoteItem *item = sidebar()->model->note_items.value(path);
+            NoteItem *item = sidebar()->model()->note_items().value(path);
             QVERIFY(item);
-            const QModelIndex index = sidebar()->proxy_model->mapFromSource(item->index());
+            const QModelIndex index = item->index();
             if (path != id)
                 tree->expand(index);
             else {
@@ -76,7 +75,7 @@ struct Window
     }
     QString tree_current() const
     {
-        const NoteItem *item = sidebar()->item_at(sidebar()->tree_view->currentIndex());
+        const NoteItem *item = sidebar()->item_at(sidebar()->tree_view()->currentIndex());
         return item ? item->note_id : QString();
     }
     // Opens `id` as a choice in the tree does, and waits for it.
@@ -157,11 +156,11 @@ void TestNewNotes::newNoteOpensForTyping()
     if (command == QLatin1String("ctrl+n"))
         QTest::keyClick(w.window.get(), Qt::Key_N, Qt::ControlModifier);
     else if (command == QLatin1String("add_root_note"))
-        w.sidebar()->add_root_note();
+        w.sidebar()->add_item(Sidebar::Place::Root, Sidebar::Kind::Note);
     else if (command == QLatin1String("add_sibling_note"))
-        w.sidebar()->add_sibling_note();
+        w.sidebar()->add_item(Sidebar::Place::Beside, Sidebar::Kind::Note);
     else
-        w.sidebar()->add_child_note();
+        w.sidebar()->add_item(Sidebar::Place::Inside, Sidebar::Kind::Note);
 
     QCOMPARE(dialogs.seen.size(), 1);
     QCOMPARE(dialogs.seen.first().kind, QStringLiteral("ModernInput"));
@@ -194,7 +193,7 @@ void TestNewNotes::refusedTitleChangesNothing()
     const QStringList before = QDir(w.vault.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     DialogAnswers dialogs({press(QStringLiteral("Cancelar"))});
-    w.window->actions()->act_new_note->trigger();
+    w.window->actions()->action(ActionRegistry::Command::NewNote)->trigger();
 
     QCOMPARE(dialogs.seen.size(), 1);
     QCOMPARE(QDir(w.vault.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -218,7 +217,7 @@ void TestNewNotes::f2RenamesInTheTree()
     Window w;
     QVERIFY(w.ready());
     w.make_current(QStringLiteral("Carpeta/c.md"));
-    QWidget *target = in_tree ? static_cast<QWidget *>(w.sidebar()->tree_view) : w.editor();
+    QWidget *target = in_tree ? static_cast<QWidget *>(w.sidebar()->tree_view()) : w.editor();
     target->setFocus();
     QTRY_VERIFY(target->hasFocus());
 
@@ -238,7 +237,7 @@ void TestNewNotes::f2RenamesInTheTree()
     }
 
     // The tree's menu shows the key beside its entry.
-    const QRect row = w.sidebar()->tree_view->visualRect(w.sidebar()->tree_view->currentIndex());
+    const QRect row = w.sidebar()->tree_view()->visualRect(w.sidebar()->tree_view()->currentIndex());
     std::unique_ptr<QMenu> menu(w.sidebar()->build_context_menu(row.center()));
     const QList<QAction *> entries = menu->actions();
     QVERIFY(!entries.isEmpty());

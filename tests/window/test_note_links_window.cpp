@@ -18,7 +18,6 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QSettings>
-#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTreeView>
@@ -116,7 +115,7 @@ void TestNoteLinksWindow::linkTypedFollowedAndRenamed()
     // A second note, made from the tree.
     {
         DialogAnswers dialogs({fill_and_accept(QStringLiteral("Destino"))});
-        window.sidebar()->add_root_note();
+        window.sidebar()->add_item(Sidebar::Place::Root, Sidebar::Kind::Note);
         QCOMPARE(dialogs.seen.size(), 1);
     }
     QVERIFY(QFile::exists(vault.path(QStringLiteral("Destino.md"))));
@@ -235,24 +234,24 @@ void TestNoteLinksWindow::notesAddedOutsideShowInTheTree()
     QVERIFY(start_shown(window));
     QTRY_VERIFY_WITH_TIMEOUT(index_has(window, QStringLiteral("Carpeta/Sub/B.md")), index_timeout_ms);
     Sidebar *sidebar = window.sidebar();
-    const auto index_of = [&](const QString &id) {
-        return sidebar->proxy_model->mapFromSource(sidebar->model->note_items.value(id)->index());
-    };
-    sidebar->tree_view->expand(index_of(QStringLiteral("Carpeta")));
-    sidebar->tree_view->expand(index_of(QStringLiteral("Carpeta/Sub")));
-    QVERIFY(sidebar->model->note_items.contains(QStringLiteral("Carpeta/Sub/B.md")));
+    const auto index_of = [&](const QString &id) { return sidebar->model()->note_items().value(id)->index(); };
+    sidebar->tree_view()->expand(index_of(QStringLiteral("Carpeta")));
+    sidebar->tree_view()->expand(index_of(QStringLiteral("Carpeta/Sub")));
+    QVERIFY(sidebar->model()->note_items().contains(QStringLiteral("Carpeta/Sub/B.md")));
 
     vault.add(QStringLiteral("Carpeta/Sub/C.md"), "c");
     vault.add(QStringLiteral("D.md"), "d");
-    QTRY_VERIFY_WITH_TIMEOUT(sidebar->model->note_items.contains(QStringLiteral("Carpeta/Sub/C.md")), index_timeout_ms);
-    QTRY_VERIFY_WITH_TIMEOUT(sidebar->model->note_items.contains(QStringLiteral("D.md")), index_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(sidebar->model()->note_items().contains(QStringLiteral("Carpeta/Sub/C.md")),
+                             index_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(sidebar->model()->note_items().contains(QStringLiteral("D.md")), index_timeout_ms);
     // The folders open before are open still.
-    const auto expanded = [&](const QString &id) { return sidebar->tree_view->isExpanded(index_of(id)); };
+    const auto expanded = [&](const QString &id) { return sidebar->tree_view()->isExpanded(index_of(id)); };
     QVERIFY(expanded(QStringLiteral("Carpeta")));
     QVERIFY(expanded(QStringLiteral("Carpeta/Sub")));
 
     QVERIFY(QFile::remove(vault.path(QStringLiteral("Carpeta/E.md"))));
-    QTRY_VERIFY_WITH_TIMEOUT(!sidebar->model->note_items.contains(QStringLiteral("Carpeta/E.md")), index_timeout_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!sidebar->model()->note_items().contains(QStringLiteral("Carpeta/E.md")),
+                             index_timeout_ms);
     QVERIFY(expanded(QStringLiteral("Carpeta/Sub")));
 }
 

@@ -1,5 +1,6 @@
 #include "base/app_settings.h"
 #include "editor/note_editor.h"
+#include "models/note_model.h"
 #include "sidebar/search_manager.h"
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
@@ -98,7 +99,7 @@ void TestWindowParts::preloadSelectsTheNoteQuietly()
     QVERIFY(ready.wait());
     QCOMPARE(tabs->current_note_id(), QStringLiteral("b.md"));
     QCOMPARE(tabs->text_editor()->toPlainText(), QStringLiteral("dos")); // ready once the note is on screen
-    QCOMPARE(sidebar->tree_view->currentIndex().data().toString(), QStringLiteral("b"));
+    QCOMPARE(sidebar->tree_view()->currentIndex().data().toString(), QStringLiteral("b"));
     QCOMPARE(selected.size(), 0); // the note is not loaded a second time
 }
 
@@ -127,14 +128,14 @@ void TestWindowParts::themeReachesEveryTarget()
     auto *bar = new CustomTitleBar(&window);
     auto *sidebar = new Sidebar(&workspace.store(), &window);
     auto *tabs = new TabbedEditorArea(workspace, &window);
-    SearchManager search(workspace.shared_store(), sidebar->tree_view, sidebar->proxy_model);
+    SearchManager search(workspace.shared_store(), sidebar->tree_view(), sidebar->model());
     ThemeController applier(*sidebar, *bar, *tabs, search);
     QSignalSpy notices(&applier, &ThemeController::status_message);
     QVERIFY(shown(window, 800, 600));
 
     applier.switch_theme(theme);
     QVERIFY2(bar->styleSheet().contains(in_title_bar), qPrintable(bar->styleSheet()));
-    QVERIFY2(sidebar->tree_view->styleSheet().contains(in_sidebar), qPrintable(sidebar->tree_view->styleSheet()));
+    QVERIFY2(sidebar->tree_view()->styleSheet().contains(in_sidebar), qPrintable(sidebar->tree_view()->styleSheet()));
     QCOMPARE(tabs->text_editor()->current_theme, theme);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.at(0), (QVariantList{QStringLiteral("Tema cambiado a ") + theme, 2000}));

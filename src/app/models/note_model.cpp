@@ -36,12 +36,23 @@ void NoteTreeModel::load_notes()
 void NoteTreeModel::relist(const QString &old_id, const QString &new_id)
 {
     Q_EMIT relisting();
+    list_root();
+    Q_EMIT relisted(old_id, new_id);
+}
+
+void NoteTreeModel::show_vault(FileManager *fm)
+{
+    m_fm = fm;
+    list_root();
+}
+
+void NoteTreeModel::list_root()
+{
     clear();
     setHorizontalHeaderLabels({QStringLiteral("Notas")});
-    note_items.clear();
+    m_note_items.clear();
     append_children(invisibleRootItem(), QString());
     refresh_icons();
-    Q_EMIT relisted(old_id, new_id);
 }
 
 void NoteTreeModel::append_children(QStandardItem *parent, const QString &folder_id)
@@ -55,7 +66,7 @@ void NoteTreeModel::append_children(QStandardItem *parent, const QString &folder
             item->appendRow(make_placeholder());
             item->setData(true, PendingRole);
         }
-        note_items.insert(child.id, item);
+        m_note_items.insert(child.id, item);
         rows << item;
     }
     // One insertion for the whole level: views re-layout once, not per row.
@@ -81,7 +92,7 @@ void NoteTreeModel::reload_folder(const QString &folder_id)
         load_notes();
         return;
     }
-    NoteItem *folder = note_items.value(folder_id);
+    NoteItem *folder = m_note_items.value(folder_id);
     if (!folder || folder->data(PendingRole).toBool())
         return; // not listed yet: it is read from disk when expanded
     for (int row = 0; row < folder->rowCount(); ++row)
@@ -93,7 +104,7 @@ void NoteTreeModel::reload_folder(const QString &folder_id)
 
 void NoteTreeModel::refresh_icons()
 {
-    for (NoteItem *item : std::as_const(note_items)) {
+    for (NoteItem *item : std::as_const(m_note_items)) {
         const QIcon &icon = item->is_folder ? m_folder_icon : m_file_icon;
         // Items that already show the icon are left alone: setting it again
         // would notify the views once per listed row on every change.
@@ -116,11 +127,11 @@ std::optional<QString> NoteTreeModel::add_note(const QString &title, const QStri
     const QString &new_id = created.value();
 
     // A folder that was already there is not listed twice.
-    result.already_listed = note_items.contains(new_id);
+    result.already_listed = m_note_items.contains(new_id);
     if (result.already_listed)
         return new_id;
 
-    QStandardItem *parent = parent_id.isEmpty() ? invisibleRootItem() : note_items.value(parent_id);
+    QStandardItem *parent = parent_id.isEmpty() ? invisibleRootItem() : m_note_items.value(parent_id);
     if (!parent)
         return new_id; // created on disk; its folder is not in the tree
     if (parent != invisibleRootItem() && parent->data(PendingRole).toBool()) {
@@ -129,7 +140,7 @@ std::optional<QString> NoteTreeModel::add_note(const QString &title, const QStri
         return new_id;
     }
     auto *item = new NoteItem(title, new_id, is_folder);
-    note_items.insert(new_id, item);
+    m_note_items.insert(new_id, item);
     parent->appendRow(item);
     refresh_icons();
     return new_id;
@@ -141,7 +152,7 @@ Result<QString> NoteTreeModel::rename_note(const QString &note_id, const QString
     if (!renamed)
         return renamed;
     const QString &new_id = renamed.value();
-    NoteItem *item = note_items.value(note_id);
+    NoteItem *item = m_note_items.value(note_id);
     if (!item || item->is_folder) {
         // Every id below a folder changed: list the tree again.
         load_notes();
@@ -149,8 +160,8 @@ Result<QString> NoteTreeModel::rename_note(const QString &note_id, const QString
     }
     item->setText(new_name);
     item->note_id = new_id;
-    note_items.remove(note_id);
-    note_items.insert(new_id, item);
+    m_note_items.remove(note_id);
+    m_note_items.insert(new_id, item);
     return new_id;
 }
 
@@ -159,14 +170,14 @@ void NoteTreeModel::forget(QStandardItem *item)
     for (int row = 0; row < item->rowCount(); ++row)
         forget(item->child(row));
     if (NoteItem *note = as_note_item(item)) {
-        if (note_items.value(note->note_id) == note)
-            note_items.remove(note->note_id);
+        if (m_note_items.value(note->note_id) == note)
+            m_note_items.remove(note->note_id);
     }
 }
 
 Result<void> NoteTreeModel::delete_note(const QString &note_id, Removal removal)
 {
-    NoteItem *item = note_items.value(note_id);
+    NoteItem *item = m_note_items.value(note_id);
     const Result<void> removed = removal == Removal::ToTrash ? m_fm->trash_item(note_id) : m_fm->delete_item(note_id);
     if (!removed) {
         // Part of a folder may be gone: show its parent as the disk has it.
@@ -245,7 +256,7 @@ bool NoteTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
             log_line(QStringLiteral("Error in dropMimeData: the note-id payload is malformed"));
             return false;
         }
-        if (id == new_parent_id || !note_items.contains(id))
+        if (id == new_parent_id || !m_note_items.contains(id))
             continue;
         bool into_itself = false;
         for (QStandardItem *ancestor = target; ancestor; ancestor = ancestor->parent()) {

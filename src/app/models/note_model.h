@@ -28,6 +28,9 @@ public:
     NoteTreeModel(FileManager *fm, const QIcon &folder_icon, const QIcon &file_icon, QObject *parent = nullptr);
 
     void load_notes();
+    // Lists the vault of `fm` in place of the tree shown: another vault, so
+    // nothing of the old tree is carried over (no relisting, no relisted).
+    void show_vault(FileManager *fm);
     void fetch_children(const QModelIndex &index);
     void refresh_icons();
     // The id of the new (or already existing) item, or no value when the
@@ -51,8 +54,8 @@ public:
     // Lists a folder's rows again from disk (the empty id: the whole tree).
     void reload_folder(const QString &folder_id);
 
-    // Every NoteItem in the model by its current id.
-    QHash<QString, NoteItem *> note_items;
+    // Every NoteItem listed in the model by its current id.
+    const QHash<QString, NoteItem *> &note_items() const { return m_note_items; }
 
     static QByteArray encode_note_ids(const QStringList &note_ids);
 
@@ -76,11 +79,14 @@ Q_SIGNALS:
 private:
     // load_notes, telling the views which item moved meanwhile.
     void relist(const QString &old_id, const QString &new_id);
+    // Every row made anew from the store's root level.
+    void list_root();
     // Lists `folder_id` (empty: the root) from the store as new rows of `parent`.
     void append_children(QStandardItem *parent, const QString &folder_id);
     void forget(QStandardItem *item);
 
     FileManager *m_fm;
+    QHash<QString, NoteItem *> m_note_items;
     // Made once, so an item's icon can be compared cheaply by its cache key.
     QIcon m_folder_icon;
     QIcon m_file_icon;

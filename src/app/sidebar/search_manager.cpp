@@ -5,11 +5,11 @@
 #include "storage/text_fold.h"
 #include "theme/themes.h"
 
+#include <QAbstractItemModel>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QThreadPool>
@@ -46,12 +46,12 @@ std::pair<QString, QPoint> context_line(const QString &snippet, const QString &q
 
 } // namespace
 
-SearchManager::SearchManager(std::shared_ptr<FileManager> fm, QTreeView *tree_view, QSortFilterProxyModel *proxy_model,
+SearchManager::SearchManager(std::shared_ptr<FileManager> fm, QTreeView *tree_view, QAbstractItemModel *tree_model,
                              SelectionCallback selection_callback, QObject *parent)
     : QObject(parent)
     , m_fm(std::move(fm))
     , m_tree_view(tree_view)
-    , m_proxy_model(proxy_model)
+    , m_tree_model(tree_model)
     , m_selection_callback(std::move(selection_callback))
 {
     m_search_timer = new QTimer(this);
@@ -129,6 +129,7 @@ void SearchManager::perform_smart_search(const QString &text)
             },
             Qt::QueuedConnection);
     });
+    Q_EMIT search_started(query);
 }
 
 void SearchManager::show_results(quint64 search, const QList<SearchHit> &hits)
@@ -155,7 +156,7 @@ void SearchManager::show_results(quint64 search, const QList<SearchHit> &hits)
         none->setFlags(Qt::NoItemFlags);
         results->appendRow(none);
     }
-    if (m_tree_view->model() == m_proxy_model)
+    if (m_tree_view->model() == m_tree_model)
         m_tree_drag_mode = m_tree_view->dragDropMode();
     // Rows of results are no items to move: dropping one would move a note.
     m_tree_view->setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -170,12 +171,11 @@ void SearchManager::show_results(quint64 search, const QList<SearchHit> &hits)
 
 void SearchManager::restore_tree_view()
 {
-    if (!m_tree_view || !m_proxy_model || m_tree_view->model() == m_proxy_model)
+    if (!m_tree_view || !m_tree_model || m_tree_view->model() == m_tree_model)
         return;
-    m_tree_view->setModel(m_proxy_model);
+    m_tree_view->setModel(m_tree_model);
     m_tree_view->setRootIsDecorated(true);
     m_tree_view->setDragDropMode(QAbstractItemView::DragDropMode(m_tree_drag_mode));
-    m_proxy_model->setFilterRegularExpression(QString());
     if (m_results) {
         m_results->deleteLater();
         m_results = nullptr;

@@ -12,7 +12,7 @@
 
 class QLineEdit;
 class QModelIndex;
-class QSortFilterProxyModel;
+class QAbstractItemModel;
 class QStandardItemModel;
 class QTimer;
 class QTreeView;
@@ -29,7 +29,8 @@ public:
     using SelectionCallback = std::function<void(const QModelIndex &current, const QModelIndex &previous)>;
     static constexpr int debounce_ms = 300;
 
-    SearchManager(std::shared_ptr<FileManager> fm, QTreeView *tree_view, QSortFilterProxyModel *proxy_model,
+    // `tree_view` shows `tree_model` but while results are on screen.
+    SearchManager(std::shared_ptr<FileManager> fm, QTreeView *tree_view, QAbstractItemModel *tree_model,
                   SelectionCallback selection_callback = {}, QObject *parent = nullptr);
     ~SearchManager() override;
 
@@ -49,6 +50,8 @@ public:
     bool showing_results() const;
 
 Q_SIGNALS:
+    // A search for `query` (trimmed, lower case) started on a worker thread.
+    void search_started(const QString &query);
     // The results of the newest search are on screen.
     void results_shown(int hits);
     // A result was chosen: its note opens, where `query` is to be marked.
@@ -60,7 +63,7 @@ private:
 
     std::shared_ptr<FileManager> m_fm;
     QPointer<QTreeView> m_tree_view;
-    QPointer<QSortFilterProxyModel> m_proxy_model;
+    QPointer<QAbstractItemModel> m_tree_model;
     SelectionCallback m_selection_callback;
     QTimer *m_search_timer = nullptr;
     QPointer<QLineEdit> m_search_bar; // adopted, and maybe deleted, by the title bar

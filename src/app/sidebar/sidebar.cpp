@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeView>
@@ -28,37 +27,43 @@
 
 Sidebar::Sidebar(FileManager *file_manager, QWidget *parent)
     : QWidget(parent)
-    , fm(file_manager)
+    , m_fm(file_manager)
+    , m_has_trash([this](const QString &note_id) { return m_fm->can_trash(note_id); })
 {
-    has_trash = [this](const QString &note_id) { return fm->can_trash(note_id); };
     setAccessibleName(QStringLiteral("Barra lateral"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    tree_view = new QTreeView(this);
-    tree_view->setAccessibleName(QStringLiteral("Árbol de notas"));
-    tree_view->setHeaderHidden(true);
-    tree_view->setUniformRowHeights(true);
-    tree_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tree_view->setDragEnabled(true);
-    tree_view->setAcceptDrops(true);
-    tree_view->setDragDropMode(QAbstractItemView::InternalMove);
-    tree_view->setDefaultDropAction(Qt::MoveAction);
-    tree_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_marker = new SelectionMarkerDelegate(tree_view);
-    tree_view->setItemDelegate(m_marker);
-    layout->addWidget(tree_view);
+    m_tree_view = new QTreeView(this);
+    m_tree_view->setAccessibleName(QStringLiteral("Árbol de notas"));
+    m_tree_view->setHeaderHidden(true);
+    m_tree_view->setUniformRowHeights(true);
+    m_tree_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tree_view->setDragEnabled(true);
+    m_tree_view->setAcceptDrops(true);
+    m_tree_view->setDragDropMode(QAbstractItemView::InternalMove);
+    m_tree_view->setDefaultDropAction(Qt::MoveAction);
+    m_tree_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_marker = new SelectionMarkerDelegate(m_tree_view);
+    m_tree_view->setItemDelegate(m_marker);
+    layout->addWidget(m_tree_view);
 
-    proxy_model = new QSortFilterProxyModel(this);
-    make_model();
-    tree_view->setModel(proxy_model);
+    m_model = new NoteTreeModel(m_fm, style()->standardIcon(QStyle::SP_DirIcon),
+                                style()->standardIcon(QStyle::SP_FileIcon), this);
+    m_model->load_notes();
+    connect(m_model, &NoteTreeModel::note_moved, this, &Sidebar::note_id_changed);
+    // A drop lists the whole tree again, which would leave every folder
+    // collapsed: the user's open folders stay open, also inside a moved one.
+    connect(m_model, &NoteTreeModel::relisting, this, [this] { m_expanded = expanded_folders(); });
+    connect(m_model, &NoteTreeModel::relisted, this, &Sidebar::expand_again);
+    m_tree_view->setModel(m_model);
 
-    connect(tree_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &Sidebar::on_selection_changed);
-    connect(tree_view, &QTreeView::clicked, this, &Sidebar::on_clicked);
-    connect(tree_view, &QTreeView::expanded, this, &Sidebar::on_expanded);
-    connect(tree_view, &QWidget::customContextMenuRequested, this, &Sidebar::show_context_menu);
-    tree_view->viewport()->installEventFilter(this);
-    tree_view->installEventFilter(this);
+    connect(m_tree_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &Sidebar::on_selection_changed);
+    connect(m_tree_view, &QTreeView::clicked, this, &Sidebar::on_clicked);
+    connect(m_tree_view, &QTreeView::expanded, this, &Sidebar::on_expanded);
+    connect(m_tree_view, &QWidget::customContextMenuRequested, this, &Sidebar::show_context_menu);
+    m_tree_view->viewport()->installEventFilter(this);
+    m_tree_view->installEventFilter(this);
 }
 
 void Sidebar::add_bottom_panel(BacklinksPanel *panel)
@@ -66,8 +71,8 @@ void Sidebar::add_bottom_panel(BacklinksPanel *panel)
     m_bottom_panel = panel;
     auto *parts = new QSplitter(Qt::Vertical, this);
     parts->setChildrenCollapsible(false);
-    delete layout()->replaceWidget(tree_view, parts); // the tree's old layout item is ours
-    parts->addWidget(tree_view);
+    delete layout()->replaceWidget(m_tree_view, parts); // the tree's old layout item is ours
+    parts->addWidget(m_tree_view);
     parts->addWidget(panel);
     parts->setStretchFactor(0, 3);
     parts->setStretchFactor(1, 1);
@@ -88,11 +93,11 @@ void Sidebar::sync_with_disk(const QStringList &added, const QStringList &remove
     // creations and deletions are there already.
     QSet<QString> folders;
     for (const QString &id : added) {
-        if (!model->note_items.contains(id))
+        if (!m_model->note_items().contains(id))
             folders.insert(parent_of(id));
     }
     for (const QString &id : removed) {
-        if (model->note_items.contains(id))
+        if (m_model->note_items().contains(id))
             folders.insert(parent_of(id));
     }
     if (folders.isEmpty())
@@ -106,41 +111,25 @@ void Sidebar::sync_with_disk(const QStringList &added, const QStringList &remove
     for (const QString &folder : std::as_const(order)) {
         if (last_read && (last_read->isEmpty() || folder.startsWith(*last_read + QLatin1Char('/'))))
             continue;
-        if (!folder.isEmpty() && !model->note_items.contains(folder))
+        if (!folder.isEmpty() && !m_model->note_items().contains(folder))
             continue; // not listed: read from disk when it is opened
-        model->reload_folder(folder);
+        m_model->reload_folder(folder);
         last_read = folder;
     }
     expand_again(QString(), QString());
-    if (!selected.isEmpty() && model->note_items.contains(selected)) {
-        const QSignalBlocker blocker(tree_view->selectionModel());
-        tree_view->setCurrentIndex(proxy_model->mapFromSource(model->note_items.value(selected)->index()));
+    if (!selected.isEmpty() && m_model->note_items().contains(selected)) {
+        const QSignalBlocker blocker(m_tree_view->selectionModel());
+        m_tree_view->setCurrentIndex(m_model->note_items().value(selected)->index());
     }
 }
 
 void Sidebar::apply_theme(const QString &theme, const QString &sidebar_bg, const QString &text_color)
 {
-    tree_view->setStyleSheet(ThemeManager::get_sidebar_style(theme, sidebar_bg, text_color));
+    m_tree_view->setStyleSheet(ThemeManager::get_sidebar_style(theme, sidebar_bg, text_color));
     m_marker->set_color(ThemeManager::get_selection_marker_color(theme));
     if (m_bottom_panel)
-        m_bottom_panel->apply_theme(tree_view->styleSheet(), m_marker->color());
-    tree_view->viewport()->update();
-}
-
-void Sidebar::make_model()
-{
-    NoteTreeModel *old = model;
-    model = new NoteTreeModel(fm, style()->standardIcon(QStyle::SP_DirIcon), style()->standardIcon(QStyle::SP_FileIcon),
-                              this);
-    model->load_notes();
-    connect(model, &NoteTreeModel::note_moved, this, &Sidebar::note_id_changed);
-    // A drop lists the whole tree again, which would leave every folder
-    // collapsed: the user's open folders stay open, also inside a moved one.
-    connect(model, &NoteTreeModel::relisting, this, [this] { m_expanded = expanded_folders(); });
-    connect(model, &NoteTreeModel::relisted, this, &Sidebar::expand_again);
-    proxy_model->setSourceModel(model);
-    if (old)
-        old->deleteLater();
+        m_bottom_panel->apply_theme(m_tree_view->styleSheet(), m_marker->color());
+    m_tree_view->viewport()->update();
 }
 
 QStringList Sidebar::expanded_folders() const
@@ -149,9 +138,9 @@ QStringList Sidebar::expanded_folders() const
     // During a search the view shows the results: the tree has nothing open.
     if (!showing_tree())
         return folders;
-    for (auto it = model->note_items.cbegin(); it != model->note_items.cend(); ++it) {
+    for (auto it = m_model->note_items().cbegin(); it != m_model->note_items().cend(); ++it) {
         const NoteItem *item = it.value();
-        if (item->is_folder && tree_view->isExpanded(proxy_model->mapFromSource(item->index())))
+        if (item->is_folder && m_tree_view->isExpanded(item->index()))
             folders << it.key();
     }
     // A folder is listed when it is expanded: its parent must be open first.
@@ -174,20 +163,20 @@ void Sidebar::expand_again(const QString &old_id, const QString &new_id)
             id = new_id + id.mid(old_id.size());
         // Expanding lists the folder (on_expanded), so its sub-folders are
         // found in turn.
-        if (const NoteItem *item = model->note_items.value(id))
-            tree_view->expand(proxy_model->mapFromSource(item->index()));
+        if (const NoteItem *item = m_model->note_items().value(id))
+            m_tree_view->expand(item->index());
     }
 }
 
 void Sidebar::set_file_manager(FileManager *new_fm)
 {
-    fm = new_fm;
-    make_model();
+    m_fm = new_fm;
+    m_model->show_vault(m_fm);
 }
 
 bool Sidebar::showing_tree() const
 {
-    return tree_view->model() == proxy_model;
+    return m_tree_view->model() == m_model;
 }
 
 NoteItem *Sidebar::item_at(const QModelIndex &view_index) const
@@ -195,19 +184,21 @@ NoteItem *Sidebar::item_at(const QModelIndex &view_index) const
     if (!view_index.isValid())
         return nullptr;
     if (showing_tree())
-        return as_note_item(model->itemFromIndex(proxy_model->mapToSource(view_index)));
+        return as_note_item(m_model->itemFromIndex(view_index));
+    if (view_index.model() == m_model)
+        return nullptr; // a row of the tree, left from before the results
     const auto *results = qobject_cast<const QStandardItemModel *>(view_index.model());
     return results ? as_note_item(results->itemFromIndex(view_index)) : nullptr;
 }
 
 NoteItem *Sidebar::current_item() const
 {
-    return item_at(tree_view->currentIndex());
+    return item_at(m_tree_view->currentIndex());
 }
 
 void Sidebar::on_selection_changed(const QModelIndex &current, const QModelIndex &)
 {
-    const QModelIndex index = tree_view->currentIndex().isValid() ? tree_view->currentIndex() : current;
+    const QModelIndex index = m_tree_view->currentIndex().isValid() ? m_tree_view->currentIndex() : current;
     NoteItem *item = item_at(index);
     if (!item)
         return;
@@ -216,7 +207,7 @@ void Sidebar::on_selection_changed(const QModelIndex &current, const QModelIndex
 
 void Sidebar::on_clicked(const QModelIndex &index)
 {
-    tree_view->setExpanded(index, !tree_view->isExpanded(index));
+    m_tree_view->setExpanded(index, !m_tree_view->isExpanded(index));
     // A row made current quietly (a right or middle click) is chosen by a
     // click on it, though it does not change: its note is opened (the
     // window brings its tab forward when it is already open).
@@ -228,40 +219,40 @@ void Sidebar::on_clicked(const QModelIndex &index)
 void Sidebar::on_expanded(const QModelIndex &index)
 {
     if (showing_tree())
-        model->fetch_children(proxy_model->mapToSource(index));
+        m_model->fetch_children(index);
 }
 
 bool Sidebar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == tree_view && event->type() == QEvent::FocusIn && !tree_view->currentIndex().isValid()) {
+    if (watched == m_tree_view && event->type() == QEvent::FocusIn && !m_tree_view->currentIndex().isValid()) {
         // Focus arriving (a tab closing or opening moves it here) would
         // make the view's first row current, which reads as the user
         // choosing that row: its note would replace the open tab's. The
         // row becomes current quietly instead.
-        const QModelIndex first = tree_view->model() ? tree_view->model()->index(0, 0) : QModelIndex();
+        const QModelIndex first = m_tree_view->model() ? m_tree_view->model()->index(0, 0) : QModelIndex();
         if (first.isValid()) {
-            const QSignalBlocker blocker(tree_view->selectionModel());
-            tree_view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            const QSignalBlocker blocker(m_tree_view->selectionModel());
+            m_tree_view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         }
     }
-    if (watched == tree_view->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_tree_view->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::RightButton) {
             // The view would make the row current with signals on, opening the
             // note; a right click only picks the row for the context menu,
             // which arrives as its own event.
-            const QModelIndex index = tree_view->indexAt(mouse->position().toPoint());
+            const QModelIndex index = m_tree_view->indexAt(mouse->position().toPoint());
             if (item_at(index)) {
                 {
-                    const QSignalBlocker blocker(tree_view->selectionModel());
-                    tree_view->setCurrentIndex(index);
+                    const QSignalBlocker blocker(m_tree_view->selectionModel());
+                    m_tree_view->setCurrentIndex(index);
                 }
-                tree_view->viewport()->update(); // the view missed the change too
+                m_tree_view->viewport()->update(); // the view missed the change too
                 return true;
             }
         }
         if (mouse->button() == Qt::MiddleButton) {
-            NoteItem *item = item_at(tree_view->indexAt(mouse->position().toPoint()));
+            NoteItem *item = item_at(m_tree_view->indexAt(mouse->position().toPoint()));
             if (item && !(showing_tree() && item->is_folder)) {
                 Q_EMIT open_in_new_tab(item->note_id, false, item->text());
                 return true;
@@ -274,20 +265,23 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
 QMenu *Sidebar::build_context_menu(const QPoint &pos)
 {
     auto *menu = new QMenu(this);
-    const QModelIndex index = tree_view->indexAt(pos);
+    const auto add_entry = [this, menu](const QString &text, Place place, Kind kind) {
+        menu->addAction(text, this, [this, place, kind] { add_item(place, kind); });
+    };
+    const QModelIndex index = m_tree_view->indexAt(pos);
     NoteItem *item = item_at(index);
     if (!item) {
-        menu->addAction(QStringLiteral("Crear nota raíz"), this, &Sidebar::add_root_note);
-        menu->addAction(QStringLiteral("Crear carpeta raíz"), this, &Sidebar::add_root_folder);
+        add_entry(QStringLiteral("Crear nota raíz"), Place::Root, Kind::Note);
+        add_entry(QStringLiteral("Crear carpeta raíz"), Place::Root, Kind::Folder);
         return menu;
     }
 
     {
         // The row becomes current for the commands without opening its note.
-        const QSignalBlocker blocker(tree_view->selectionModel());
-        tree_view->setCurrentIndex(index);
+        const QSignalBlocker blocker(m_tree_view->selectionModel());
+        m_tree_view->setCurrentIndex(index);
     }
-    tree_view->viewport()->update();
+    m_tree_view->viewport()->update();
     const bool is_folder = showing_tree() && (item->is_folder || item->hasChildren());
     const QString note_id = item->note_id;
 
@@ -297,11 +291,11 @@ QMenu *Sidebar::build_context_menu(const QPoint &pos)
     rename->setShortcutContext(Qt::WidgetShortcut);
     rename->setShortcutVisibleInContextMenu(true);
     if (is_folder) {
-        menu->addAction(QStringLiteral("Crear nota en esta carpeta"), this, &Sidebar::add_child_note);
-        menu->addAction(QStringLiteral("Crear subcarpeta"), this, &Sidebar::add_child_folder);
+        add_entry(QStringLiteral("Crear nota en esta carpeta"), Place::Inside, Kind::Note);
+        add_entry(QStringLiteral("Crear subcarpeta"), Place::Inside, Kind::Folder);
     } else {
-        menu->addAction(QStringLiteral("Crear nota (mismo nivel)"), this, &Sidebar::add_sibling_note);
-        menu->addAction(QStringLiteral("Crear carpeta (mismo nivel)"), this, &Sidebar::add_sibling_folder);
+        add_entry(QStringLiteral("Crear nota (mismo nivel)"), Place::Beside, Kind::Note);
+        add_entry(QStringLiteral("Crear carpeta (mismo nivel)"), Place::Beside, Kind::Folder);
     }
     menu->addAction(QStringLiteral("Eliminar"), this, &Sidebar::delete_note);
     if (!is_folder) {
@@ -321,41 +315,13 @@ QMenu *Sidebar::build_context_menu(const QPoint &pos)
 void Sidebar::show_context_menu(const QPoint &pos)
 {
     QMenu *menu = build_context_menu(pos);
-    menu->exec(tree_view->viewport()->mapToGlobal(pos));
+    menu->exec(m_tree_view->viewport()->mapToGlobal(pos));
     menu->deleteLater();
 }
 
 void Sidebar::open_note_in_new_tab(NoteItem *item)
 {
     Q_EMIT open_in_new_tab(item->note_id, showing_tree() && item->is_folder, item->text());
-}
-
-void Sidebar::create_item(const QString &title, const QString &label, TextRule rule, const QString &parent_id,
-                          bool is_folder)
-{
-    const TextAnswer answer = ModernInput::get_text(this, title, label);
-    if (!answer.ok)
-        return;
-    const QString name = rule == TextRule::Trimmed ? answer.text.trimmed() : answer.text;
-    if (name.isEmpty())
-        return;
-    // The store refuses the same names; asking first gives the reason before
-    // anything is tried.
-    const QString stored = is_folder || name.endsWith(QLatin1String(".md")) ? name : name + QStringLiteral(".md");
-    if (const std::optional<QString> problem = NameRules::name_problem(name, stored)) {
-        ModernAlert::show(this, QStringLiteral("Error"), *problem);
-        return;
-    }
-    NoteTreeModel::AddOutcome outcome;
-    const std::optional<QString> id = model->add_note(name, parent_id, is_folder, &outcome);
-    if (!id) {
-        ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo crear: %1").arg(outcome.reason));
-    } else if (outcome.already_listed) {
-        select_note(*id);
-    } else if (!is_folder) {
-        show_created(*id);
-        Q_EMIT note_created(*id);
-    }
 }
 
 void Sidebar::show_created(const QString &note_id)
@@ -367,21 +333,21 @@ void Sidebar::show_created(const QString &note_id)
     QString folder;
     for (qsizetype at = 0; at + 1 < parts.size(); ++at) {
         folder += (at ? QStringLiteral("/") : QString()) + parts.at(at);
-        const NoteItem *item = model->note_items.value(folder);
+        const NoteItem *item = m_model->note_items().value(folder);
         if (!item)
             return;
-        tree_view->expand(proxy_model->mapFromSource(item->index()));
+        m_tree_view->expand(item->index());
     }
-    const NoteItem *item = model->note_items.value(note_id);
+    const NoteItem *item = m_model->note_items().value(note_id);
     if (!item)
         return;
-    const QModelIndex index = proxy_model->mapFromSource(item->index());
+    const QModelIndex index = item->index();
     {
-        const QSignalBlocker blocker(tree_view->selectionModel());
-        tree_view->setCurrentIndex(index);
+        const QSignalBlocker blocker(m_tree_view->selectionModel());
+        m_tree_view->setCurrentIndex(index);
     }
-    tree_view->scrollTo(index);
-    tree_view->viewport()->update(); // the view missed the change
+    m_tree_view->scrollTo(index);
+    m_tree_view->viewport()->update(); // the view missed the change
 }
 
 std::optional<QString> Sidebar::create_note_in(const QString &folder_id, const QString &title, QString *reason)
@@ -392,25 +358,34 @@ std::optional<QString> Sidebar::create_note_in(const QString &folder_id, const Q
         return std::nullopt;
     }
     NoteTreeModel::AddOutcome outcome;
-    const std::optional<QString> id = model->add_note(title, folder_id, false, &outcome);
+    const std::optional<QString> id = m_model->add_note(title, folder_id, false, &outcome);
     if (!id)
         *reason = outcome.reason;
     return id;
 }
 
-void Sidebar::add_root_note()
-{
-    create_item(QStringLiteral("Nueva Nota"), QStringLiteral("Título de la Nota:"), TextRule::AnyText, QString(),
-                false);
-}
-
-void Sidebar::add_root_folder()
-{
-    create_item(QStringLiteral("Nueva Carpeta"), QStringLiteral("Nombre de la Carpeta:"), TextRule::AnyText, QString(),
-                true);
-}
-
 namespace {
+
+// What the name dialog says for each kind of new item, and whether the
+// name is taken trimmed.
+struct Asking
+{
+    QString title;
+    QString label;
+    bool trimmed = false;
+};
+
+Asking asking_for(Sidebar::Place place, Sidebar::Kind kind)
+{
+    if (kind == Sidebar::Kind::Folder) {
+        return place == Sidebar::Place::Inside
+            ? Asking{QStringLiteral("Nueva Subcarpeta"), QStringLiteral("Nombre de la Subcarpeta:")}
+            : Asking{QStringLiteral("Nueva Carpeta"), QStringLiteral("Nombre de la Carpeta:")};
+    }
+    return place == Sidebar::Place::Beside
+        ? Asking{QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), true}
+        : Asking{QStringLiteral("Nueva Nota"), QStringLiteral("Título de la Nota:")};
+}
 
 QString parent_id_of(const NoteItem *item)
 {
@@ -420,64 +395,67 @@ QString parent_id_of(const NoteItem *item)
 
 } // namespace
 
-void Sidebar::add_sibling_note()
+void Sidebar::ask_and_create(Place place, Kind kind, const QString &parent_id)
 {
-    if (!tree_view->currentIndex().isValid()) {
-        add_root_note();
+    const Asking asking = asking_for(place, kind);
+    const TextAnswer answer = ModernInput::get_text(this, asking.title, asking.label);
+    if (!answer.ok)
+        return;
+    const QString name = asking.trimmed ? answer.text.trimmed() : answer.text;
+    if (name.isEmpty())
+        return;
+    const bool is_folder = kind == Kind::Folder;
+    // The store refuses the same names; asking first gives the reason before
+    // anything is tried.
+    const QString stored = is_folder || name.endsWith(QLatin1String(".md")) ? name : name + QStringLiteral(".md");
+    if (const std::optional<QString> problem = NameRules::name_problem(name, stored)) {
+        ModernAlert::show(this, QStringLiteral("Error"), *problem);
         return;
     }
-    if (NoteItem *item = showing_tree() ? current_item() : nullptr)
-        create_item(QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), TextRule::Trimmed,
-                    parent_id_of(item), false);
+    NoteTreeModel::AddOutcome outcome;
+    const std::optional<QString> id = m_model->add_note(name, parent_id, is_folder, &outcome);
+    if (!id) {
+        ModernAlert::show(this, QStringLiteral("Error"), QStringLiteral("No se pudo crear: %1").arg(outcome.reason));
+    } else if (outcome.already_listed) {
+        select_note(*id);
+    } else if (!is_folder) {
+        show_created(*id);
+        Q_EMIT note_created(*id);
+    }
+}
+
+void Sidebar::add_item(Place place, Kind kind)
+{
+    if (place != Place::Root && !m_tree_view->currentIndex().isValid()) {
+        if (place == Place::Beside) {
+            add_item(Place::Root, kind);
+            return;
+        }
+        ModernAlert::show(this, QStringLiteral("Sin Selección"),
+                          kind == Kind::Note ? QStringLiteral("Por favor seleccione una nota padre primero.")
+                                             : QStringLiteral("Por favor seleccione un elemento padre primero."));
+        return;
+    }
+    if (place == Place::Root) {
+        ask_and_create(place, kind, QString());
+        return;
+    }
+    const NoteItem *item = showing_tree() ? current_item() : nullptr;
+    if (!item)
+        return;
+    if (place == Place::Beside) {
+        ask_and_create(place, kind, parent_id_of(item));
+        return;
+    }
+    // The folder opens on its new child (the dialog may have changed the rows).
+    const QPersistentModelIndex current = m_tree_view->currentIndex();
+    ask_and_create(place, kind, item->note_id);
+    m_tree_view->expand(current);
 }
 
 void Sidebar::add_note_in(const QString &folder_id)
 {
-    create_item(QStringLiteral("Nueva nota"), QStringLiteral("Título de la nota:"), TextRule::Trimmed, folder_id,
-                false);
-}
-
-void Sidebar::add_sibling_folder()
-{
-    if (!tree_view->currentIndex().isValid()) {
-        add_root_folder();
-        return;
-    }
-    if (NoteItem *item = showing_tree() ? current_item() : nullptr)
-        create_item(QStringLiteral("Nueva Carpeta"), QStringLiteral("Nombre de la Carpeta:"), TextRule::AnyText,
-                    parent_id_of(item), true);
-}
-
-void Sidebar::add_child_note()
-{
-    if (!tree_view->currentIndex().isValid()) {
-        ModernAlert::show(this, QStringLiteral("Sin Selección"),
-                          QStringLiteral("Por favor seleccione una nota padre primero."));
-        return;
-    }
-    NoteItem *item = showing_tree() ? current_item() : nullptr;
-    if (!item)
-        return;
-    const QPersistentModelIndex current = tree_view->currentIndex();
-    create_item(QStringLiteral("Nueva Nota"), QStringLiteral("Título de la Nota:"), TextRule::AnyText, item->note_id,
-                false);
-    tree_view->expand(current);
-}
-
-void Sidebar::add_child_folder()
-{
-    if (!tree_view->currentIndex().isValid()) {
-        ModernAlert::show(this, QStringLiteral("Sin Selección"),
-                          QStringLiteral("Por favor seleccione un elemento padre primero."));
-        return;
-    }
-    NoteItem *item = showing_tree() ? current_item() : nullptr;
-    if (!item)
-        return;
-    const QPersistentModelIndex current = tree_view->currentIndex();
-    create_item(QStringLiteral("Nueva Subcarpeta"), QStringLiteral("Nombre de la Subcarpeta:"), TextRule::AnyText,
-                item->note_id, true);
-    tree_view->expand(current);
+    ask_and_create(Place::Beside, Kind::Note, folder_id);
 }
 
 void Sidebar::rename_note_dialog()
@@ -485,7 +463,7 @@ void Sidebar::rename_note_dialog()
     NoteItem *item = showing_tree() ? current_item() : nullptr;
     if (!item)
         return;
-    const QPersistentModelIndex row = tree_view->currentIndex();
+    const QPersistentModelIndex row = m_tree_view->currentIndex();
     const TextAnswer answer
         = ModernInput::get_text(this, QStringLiteral("Cambiar nombre"), QStringLiteral("Nuevo nombre:"), item->text());
     const QString name = answer.text.trimmed();
@@ -502,7 +480,7 @@ void Sidebar::rename_note_dialog()
         return;
 
     const QString old_id = item->note_id;
-    const Result<QString> renamed = model->rename_note(old_id, name);
+    const Result<QString> renamed = m_model->rename_note(old_id, name);
     if (!renamed) {
         ModernAlert::show(this, QStringLiteral("Error"),
                           QStringLiteral("No se pudo renombrar: %1").arg(renamed.message()));
@@ -520,7 +498,7 @@ void Sidebar::delete_note()
     const bool is_folder = item->is_folder || item->hasChildren();
     // Where the desktop has no trash for the item, the question says the
     // delete cannot be undone.
-    const bool to_trash = has_trash(note_id);
+    const bool to_trash = m_has_trash(note_id);
     const QString question = to_trash ? (is_folder ? QStringLiteral("¿Mover «%1» y todo su contenido a la papelera?")
                                                    : QStringLiteral("¿Mover «%1» a la papelera?"))
                                       : (is_folder ? QStringLiteral("¿Eliminar «%1» y todo su contenido "
@@ -531,8 +509,8 @@ void Sidebar::delete_note()
     if (!ModernConfirm::show(this, QStringLiteral("Confirmar Eliminación"), question.arg(item->text()),
                              QStringLiteral("Sí"), QStringLiteral("Cancelar"), ButtonRole::Danger))
         return;
-    const Result<void> removed
-        = model->delete_note(note_id, to_trash ? NoteTreeModel::Removal::ToTrash : NoteTreeModel::Removal::Permanently);
+    const Result<void> removed = m_model->delete_note(
+        note_id, to_trash ? NoteTreeModel::Removal::ToTrash : NoteTreeModel::Removal::Permanently);
     if (!removed) {
         // Nothing was deleted: the tabs keep the note and its edits.
         log_line(QStringLiteral("Error deleting %1: %2").arg(note_id, removed.message()));
@@ -549,21 +527,21 @@ void Sidebar::select_note(const QString &note_id)
 {
     if (note_id.isEmpty() || !showing_tree())
         return;
-    NoteItem *item = model->note_items.value(note_id);
+    NoteItem *item = m_model->note_items().value(note_id);
     if (!item)
         return;
-    const QModelIndex index = proxy_model->mapFromSource(item->index());
+    const QModelIndex index = item->index();
     if (!index.isValid())
         return;
-    tree_view->setCurrentIndex(index);
-    tree_view->scrollTo(index);
+    m_tree_view->setCurrentIndex(index);
+    m_tree_view->scrollTo(index);
 }
 
 QList<QPair<QString, QString>> Sidebar::get_selected_notes() const
 {
     QList<QPair<QString, QString>> notes;
     QSet<QString> seen;
-    for (const QModelIndex &index : tree_view->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex &index : m_tree_view->selectionModel()->selectedIndexes()) {
         const NoteItem *item = item_at(index);
         if (!item || seen.contains(item->note_id))
             continue;

@@ -7,13 +7,13 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class BacklinksPanel;
 class FileManager;
 class NoteItem;
 class NoteTreeModel;
 class QMenu;
-class QSortFilterProxyModel;
 class QTreeView;
 class SelectionMarkerDelegate;
 
@@ -27,6 +27,7 @@ class Sidebar : public QWidget
 public:
     explicit Sidebar(FileManager *file_manager, QWidget *parent = nullptr);
 
+    // Lists the tree of `new_fm`'s vault in place of the one shown.
     void set_file_manager(FileManager *new_fm);
     // Styles the tree for `theme`, with the user's own background and text
     // colours when they are not empty.
@@ -36,14 +37,15 @@ public:
     void select_note(const QString &note_id);
     QList<QPair<QString, QString>> get_selected_notes() const;
 
-    void add_root_note();
-    void add_root_folder();
-    void add_sibling_note();
-    void add_sibling_folder();
-    void add_child_note();
-    void add_child_folder();
-    // Asks a title, as add_sibling_note does, and creates the note in
-    // `folder_id` (empty: the root).
+    // Where a new note or folder goes: the vault's root, the current row's
+    // level, or inside the current row.
+    enum class Place { Root, Beside, Inside };
+    enum class Kind { Note, Folder };
+    // Asks the name and creates the item at `place`. Without a current row,
+    // Beside is the root and Inside tells the user to choose one first.
+    void add_item(Place place, Kind kind);
+    // Asks a title, as a note beside the current row does, and creates the
+    // note in `folder_id` (empty: the root).
     void add_note_in(const QString &folder_id);
     void rename_note_dialog();
     void delete_note();
@@ -67,14 +69,14 @@ public:
     NoteItem *item_at(const QModelIndex &view_index) const;
     bool showing_tree() const;
 
-    // Whether the desktop has a trash for the item: the store's prediction;
-    // replaceable so tests can take the trash away.
-    std::function<bool(const QString &note_id)> has_trash;
+    // Whether the desktop has a trash for the item: the store's prediction
+    // unless replaced (tests take the trash away).
+    void set_has_trash(std::function<bool(const QString &note_id)> has_trash) { m_has_trash = std::move(has_trash); }
 
-    FileManager *fm = nullptr;
-    NoteTreeModel *model = nullptr;
-    QSortFilterProxyModel *proxy_model = nullptr;
-    QTreeView *tree_view = nullptr;
+    // The vault's tree, for the sidebar's lifetime; the view shows it but
+    // during a search.
+    NoteTreeModel *model() const { return m_model; }
+    QTreeView *tree_view() const { return m_tree_view; }
 
 Q_SIGNALS:
     void note_selected(const QString &note_id, bool is_folder, const QString &title);
@@ -94,22 +96,25 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    enum class TextRule { AnyText, Trimmed };
-    void create_item(const QString &title, const QString &label, TextRule rule, const QString &parent_id,
-                     bool is_folder);
+    // Asks the name with the wording for `place` and `kind` and creates the
+    // item in `parent_id` (empty: the root).
+    void ask_and_create(Place place, Kind kind, const QString &parent_id);
     void on_clicked(const QModelIndex &index);
     void on_expanded(const QModelIndex &index);
     NoteItem *current_item() const;
     // Lists the folders down to `note_id` and makes its row current without
     // choosing it.
     void show_created(const QString &note_id);
-    void make_model();
     // The folders expanded in the tree, parents before their children.
     QStringList expanded_folders() const;
     // Expands again the folders noted before the tree was listed anew, those
     // below `old_id` under `new_id` now.
     void expand_again(const QString &old_id, const QString &new_id);
 
+    FileManager *m_fm = nullptr;
+    std::function<bool(const QString &note_id)> m_has_trash;
+    NoteTreeModel *m_model = nullptr;
+    QTreeView *m_tree_view = nullptr;
     SelectionMarkerDelegate *m_marker = nullptr;
     BacklinksPanel *m_bottom_panel = nullptr; // styled as the tree
     QStringList m_expanded; // noted while the tree is listed again

@@ -49,23 +49,35 @@ ActionRegistry::~ActionRegistry() = default;
 
 void ActionRegistry::detach()
 {
-    for (QAction *action : std::as_const(m_made)) {
+    for (QAction *action : std::as_const(m_actions)) {
         if (action) {
             m_window.removeAction(action);
             if (m_parts.sidebar)
-                m_parts.sidebar->tree_view->removeAction(action);
+                m_parts.sidebar->tree_view()->removeAction(action);
         }
     }
 }
 
-QAction *ActionRegistry::make_action(const QString &text, const QKeySequence &keys)
+QAction *ActionRegistry::make_action(Command command, const QString &text, const QKeySequence &keys)
 {
     auto *action = new QAction(text, this);
-    m_made << action;
+    m_actions.at(std::size_t(command)) = action;
     if (!keys.isEmpty())
         action->setShortcut(keys);
     // Added to the window, the keys work although the menu bar is never shown.
     m_window.addAction(action);
+    return action;
+}
+
+QAction *ActionRegistry::make_tree_action(Command command, const QString &text, const QKeySequence &key,
+                                          void (Sidebar::*run)())
+{
+    auto *action = new QAction(text, this);
+    m_actions.at(std::size_t(command)) = action;
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_parts.sidebar->tree_view()->addAction(action);
+    connect(action, &QAction::triggered, m_parts.sidebar, run);
     return action;
 }
 
@@ -78,136 +90,124 @@ void ActionRegistry::create_actions()
                 (editor->*command)();
         });
     };
-    auto on_sidebar = [this](QAction *action, void (Sidebar::*command)()) {
-        connect(action, &QAction::triggered, m_parts.sidebar, command);
+    auto on_sidebar = [this](QAction *action, Sidebar::Place place, Sidebar::Kind kind) {
+        connect(action, &QAction::triggered, m_parts.sidebar,
+                [sidebar = m_parts.sidebar, place, kind] { sidebar->add_item(place, kind); });
     };
 
-    act_new_vault = make_action(QStringLiteral("Nueva Bóveda..."));
-    connect(act_new_vault, &QAction::triggered, &m_controllers.vault, &VaultCommands::new_vault);
-    act_open_vault = make_action(QStringLiteral("Abrir Bóveda..."));
-    connect(act_open_vault, &QAction::triggered, &m_controllers.vault, &VaultCommands::open_vault);
-    act_new_note = make_action(QStringLiteral("Nueva Nota"), QKeySequence::New);
-    connect(act_new_note, &QAction::triggered, this,
+    connect(make_action(Command::NewVault, QStringLiteral("Nueva Bóveda...")), &QAction::triggered,
+            &m_controllers.vault, &VaultCommands::new_vault);
+    connect(make_action(Command::OpenVault, QStringLiteral("Abrir Bóveda...")), &QAction::triggered,
+            &m_controllers.vault, &VaultCommands::open_vault);
+    connect(make_action(Command::NewNote, QStringLiteral("Nueva Nota"), QKeySequence::New), &QAction::triggered, this,
             [this] { new_note_beside(*m_parts.tabbed_editor, *m_parts.sidebar); });
-    act_new_root = make_action(QStringLiteral("Nueva Nota Raíz"));
-    on_sidebar(act_new_root, &Sidebar::add_root_note);
-    act_new_folder_root = make_action(QStringLiteral("Nueva Carpeta Raíz"));
-    on_sidebar(act_new_folder_root, &Sidebar::add_root_folder);
-    act_new_child = make_action(QStringLiteral("Nueva Nota Hija"));
-    on_sidebar(act_new_child, &Sidebar::add_child_note);
-    act_new_folder_child = make_action(QStringLiteral("Nueva Carpeta Hija"));
-    on_sidebar(act_new_folder_child, &Sidebar::add_child_folder);
+    on_sidebar(make_action(Command::NewRootNote, QStringLiteral("Nueva Nota Raíz")), Sidebar::Place::Root,
+               Sidebar::Kind::Note);
+    on_sidebar(make_action(Command::NewRootFolder, QStringLiteral("Nueva Carpeta Raíz")), Sidebar::Place::Root,
+               Sidebar::Kind::Folder);
+    on_sidebar(make_action(Command::NewChildNote, QStringLiteral("Nueva Nota Hija")), Sidebar::Place::Inside,
+               Sidebar::Kind::Note);
+    on_sidebar(make_action(Command::NewChildFolder, QStringLiteral("Nueva Carpeta Hija")), Sidebar::Place::Inside,
+               Sidebar::Kind::Folder);
 
-    act_mode_toggle = make_action(QString());
-    connect(act_mode_toggle, &QAction::triggered, this, &ActionRegistry::toggle_read_mode);
+    connect(make_action(Command::ToggleMode, QString()), &QAction::triggered, this, &ActionRegistry::toggle_read_mode);
 
-    act_export_pdf = make_action(QStringLiteral("Exportar PDF"));
-    connect(act_export_pdf, &QAction::triggered, this,
+    connect(make_action(Command::ExportPdf, QStringLiteral("Exportar PDF")), &QAction::triggered, this,
             [this] { m_controllers.exports.export_note_pdf(m_parts.tabbed_editor->current_note_id()); });
-    act_export_doc = make_action(QStringLiteral("Exportar Documento..."));
-    connect(act_export_doc, &QAction::triggered, this, [this] {
-        TabbedEditorArea *tabs = m_parts.tabbed_editor;
-        if (NoteEditor *editor = tabs->text_editor())
-            m_controllers.exports.export_note_doc(tabs->current_note_id(), editor->to_markdown());
-    });
-    act_backup = make_action(QStringLiteral("Crear Respaldo..."));
-    connect(act_backup, &QAction::triggered, &m_controllers.backups, &BackupController::show_backup_dialog);
+    connect(make_action(Command::ExportDocument, QStringLiteral("Exportar Documento...")), &QAction::triggered, this,
+            [this] {
+                TabbedEditorArea *tabs = m_parts.tabbed_editor;
+                if (NoteEditor *editor = tabs->text_editor())
+                    m_controllers.exports.export_note_doc(tabs->current_note_id(), editor->to_markdown());
+            });
+    connect(make_action(Command::Backup, QStringLiteral("Crear Respaldo...")), &QAction::triggered,
+            &m_controllers.backups, &BackupController::show_backup_dialog);
 
-    act_attach = make_action(QStringLiteral("Adjuntar Archivo..."));
-    connect(act_attach, &QAction::triggered, m_parts.tabbed_editor, &TabbedEditorArea::attach_file);
-    act_save = make_action(QStringLiteral("Guardar Nota"), QKeySequence::Save);
-    connect(act_save, &QAction::triggered, &m_controllers.vault, &VaultCommands::save_note);
-    act_exit = make_action(QStringLiteral("Salir"), QKeySequence::Quit);
-    connect(act_exit, &QAction::triggered, &m_window, &QWidget::close);
+    connect(make_action(Command::Attach, QStringLiteral("Adjuntar Archivo...")), &QAction::triggered,
+            m_parts.tabbed_editor, &TabbedEditorArea::attach_file);
+    connect(make_action(Command::Save, QStringLiteral("Guardar Nota"), QKeySequence::Save), &QAction::triggered,
+            &m_controllers.vault, &VaultCommands::save_note);
+    connect(make_action(Command::Exit, QStringLiteral("Salir"), QKeySequence::Quit), &QAction::triggered, &m_window,
+            &QWidget::close);
 
-    act_undo = make_action(QStringLiteral("Deshacer"), QKeySequence::Undo);
-    on_editor(act_undo, &NoteEditor::undo);
-    act_redo = make_action(QStringLiteral("Rehacer"), QKeySequence::Redo);
-    on_editor(act_redo, &NoteEditor::redo);
-    act_cut = make_action(QStringLiteral("Cortar"), QKeySequence::Cut);
-    on_editor(act_cut, &NoteEditor::cut);
-    act_copy = make_action(QStringLiteral("Copiar"), QKeySequence::Copy);
-    on_editor(act_copy, &NoteEditor::copy);
-    act_paste = make_action(QStringLiteral("Pegar"), QKeySequence::Paste);
-    on_editor(act_paste, &NoteEditor::paste);
+    on_editor(make_action(Command::Undo, QStringLiteral("Deshacer"), QKeySequence::Undo), &NoteEditor::undo);
+    on_editor(make_action(Command::Redo, QStringLiteral("Rehacer"), QKeySequence::Redo), &NoteEditor::redo);
+    on_editor(make_action(Command::Cut, QStringLiteral("Cortar"), QKeySequence::Cut), &NoteEditor::cut);
+    on_editor(make_action(Command::Copy, QStringLiteral("Copiar"), QKeySequence::Copy), &NoteEditor::copy);
+    on_editor(make_action(Command::Paste, QStringLiteral("Pegar"), QKeySequence::Paste), &NoteEditor::paste);
 
     // Delete removes a note only where notes are: in the tree. Anywhere else
-    // it is the key that deletes a character.
-    act_delete = new QAction(QStringLiteral("Eliminar Nota"), this);
-    m_made << act_delete;
-    act_delete->setShortcut(QKeySequence::Delete);
-    act_delete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_parts.sidebar->tree_view->addAction(act_delete);
-    on_sidebar(act_delete, &Sidebar::delete_note);
-    // F2 renames where items are named: in the tree.
-    act_rename = new QAction(QStringLiteral("Cambiar nombre"), this);
-    m_made << act_rename;
-    act_rename->setShortcut(Qt::Key_F2);
-    act_rename->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_parts.sidebar->tree_view->addAction(act_rename);
-    on_sidebar(act_rename, &Sidebar::rename_note_dialog);
+    // it is the key that deletes a character. F2 renames where items are
+    // named: in the tree.
+    make_tree_action(Command::Delete, QStringLiteral("Eliminar Nota"), QKeySequence::Delete, &Sidebar::delete_note);
+    make_tree_action(Command::Rename, QStringLiteral("Cambiar nombre"), Qt::Key_F2, &Sidebar::rename_note_dialog);
 
-    act_zoom_in = make_action(QStringLiteral("Zoom Texto (+)"), QKeySequence::ZoomIn);
-    on_editor(act_zoom_in, &NoteEditor::textZoomIn);
-    act_zoom_out = make_action(QStringLiteral("Zoom Texto (-)"), QKeySequence::ZoomOut);
-    on_editor(act_zoom_out, &NoteEditor::textZoomOut);
-    act_page_zoom_in = make_action(QStringLiteral("Zoom Imagen (+)"), QKeySequence(QStringLiteral("Ctrl+Shift++")));
-    on_editor(act_page_zoom_in, &NoteEditor::imageZoomIn);
-    act_page_zoom_out = make_action(QStringLiteral("Zoom Imagen (-)"), QKeySequence(QStringLiteral("Ctrl+Shift+-")));
-    on_editor(act_page_zoom_out, &NoteEditor::imageZoomOut);
+    on_editor(make_action(Command::ZoomIn, QStringLiteral("Zoom Texto (+)"), QKeySequence::ZoomIn),
+              &NoteEditor::textZoomIn);
+    on_editor(make_action(Command::ZoomOut, QStringLiteral("Zoom Texto (-)"), QKeySequence::ZoomOut),
+              &NoteEditor::textZoomOut);
+    on_editor(make_action(Command::PageZoomIn, QStringLiteral("Zoom Imagen (+)"),
+                          QKeySequence(QStringLiteral("Ctrl+Shift++"))),
+              &NoteEditor::imageZoomIn);
+    on_editor(make_action(Command::PageZoomOut, QStringLiteral("Zoom Imagen (-)"),
+                          QKeySequence(QStringLiteral("Ctrl+Shift+-"))),
+              &NoteEditor::imageZoomOut);
 
-    act_bold = make_action(QStringLiteral("Negrita"), QKeySequence(QStringLiteral("Ctrl+B")));
-    on_editor(act_bold, &NoteEditor::toggle_bold);
-    act_italic = make_action(QStringLiteral("Cursiva"), QKeySequence(QStringLiteral("Ctrl+I")));
-    on_editor(act_italic, &NoteEditor::toggle_italic);
-    act_strikethrough = make_action(QStringLiteral("Tachado"), QKeySequence(QStringLiteral("Ctrl+Shift+X")));
-    on_editor(act_strikethrough, &NoteEditor::toggle_strikethrough);
-    act_highlight = make_action(QStringLiteral("Resaltado"), QKeySequence(QStringLiteral("Ctrl+Shift+H")));
-    on_editor(act_highlight, &NoteEditor::toggle_highlight);
-    for (int level = 1; level <= 3; ++level) {
-        QAction *heading
-            = make_action(QStringLiteral("Título %1").arg(level), QKeySequence(QStringLiteral("Ctrl+%1").arg(level)));
+    on_editor(make_action(Command::Bold, QStringLiteral("Negrita"), QKeySequence(QStringLiteral("Ctrl+B"))),
+              &NoteEditor::toggle_bold);
+    on_editor(make_action(Command::Italic, QStringLiteral("Cursiva"), QKeySequence(QStringLiteral("Ctrl+I"))),
+              &NoteEditor::toggle_italic);
+    on_editor(
+        make_action(Command::Strikethrough, QStringLiteral("Tachado"), QKeySequence(QStringLiteral("Ctrl+Shift+X"))),
+        &NoteEditor::toggle_strikethrough);
+    on_editor(
+        make_action(Command::Highlight, QStringLiteral("Resaltado"), QKeySequence(QStringLiteral("Ctrl+Shift+H"))),
+        &NoteEditor::toggle_highlight);
+    for (const auto &[command, level] :
+         {std::pair{Command::Heading1, 1}, std::pair{Command::Heading2, 2}, std::pair{Command::Heading3, 3}}) {
+        QAction *heading = make_action(command, QStringLiteral("Título %1").arg(level),
+                                       QKeySequence(QStringLiteral("Ctrl+%1").arg(level)));
         connect(heading, &QAction::triggered, this, [this, level] {
             if (NoteEditor *editor = m_parts.tabbed_editor->text_editor())
                 editor->toggle_header(level);
         });
-        act_headings << heading;
     }
-    act_code_block = make_action(QStringLiteral("Bloque de código"), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
-    connect(act_code_block, &QAction::triggered, this, [this] {
-        if (NoteEditor *editor = m_parts.tabbed_editor->text_editor())
-            editor->insert_code_block(QString());
-    });
+    connect(make_action(Command::CodeBlock, QStringLiteral("Bloque de código"),
+                        QKeySequence(QStringLiteral("Ctrl+Shift+K"))),
+            &QAction::triggered, this, [this] {
+                if (NoteEditor *editor = m_parts.tabbed_editor->text_editor())
+                    editor->insert_code_block(QString());
+            });
 
-    act_close_tab = make_action(QStringLiteral("Cerrar Pestaña"), QKeySequence(QStringLiteral("Ctrl+W")));
-    connect(act_close_tab, &QAction::triggered, m_parts.tabbed_editor, &TabbedEditorArea::close_current_tab);
+    connect(make_action(Command::CloseTab, QStringLiteral("Cerrar Pestaña"), QKeySequence(QStringLiteral("Ctrl+W"))),
+            &QAction::triggered, m_parts.tabbed_editor, &TabbedEditorArea::close_current_tab);
+    connect(
+        make_action(Command::NextTab, QStringLiteral("Pestaña Siguiente"), QKeySequence(QStringLiteral("Ctrl+Tab"))),
+        &QAction::triggered, this, [this] { m_parts.tabbed_editor->cycle_tabs(1); });
     // Shift+Tab arrives as Backtab: both spellings of the key are taken.
-    act_next_tab = make_action(QStringLiteral("Pestaña Siguiente"), QKeySequence(QStringLiteral("Ctrl+Tab")));
-    connect(act_next_tab, &QAction::triggered, this, [this] { m_parts.tabbed_editor->cycle_tabs(1); });
-    act_previous_tab = make_action(QStringLiteral("Pestaña Anterior"));
-    act_previous_tab->setShortcuts(
+    QAction *previous_tab = make_action(Command::PreviousTab, QStringLiteral("Pestaña Anterior"));
+    previous_tab->setShortcuts(
         {QKeySequence(QStringLiteral("Ctrl+Shift+Tab")), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
-    connect(act_previous_tab, &QAction::triggered, this, [this] { m_parts.tabbed_editor->cycle_tabs(-1); });
+    connect(previous_tab, &QAction::triggered, this, [this] { m_parts.tabbed_editor->cycle_tabs(-1); });
 
     // Off without a dictionary; otherwise as last chosen, for every editor.
-    act_spelling = make_action(QStringLiteral("Revisión ortográfica"));
-    act_spelling->setCheckable(true);
+    QAction *spelling_action = make_action(Command::Spelling, QStringLiteral("Revisión ortográfica"));
+    spelling_action->setCheckable(true);
     SpellingService &spelling = SpellingService::shared();
-    act_spelling->setEnabled(spelling.available());
-    act_spelling->setChecked(spelling.enabled());
-    connect(act_spelling, &QAction::toggled, &spelling, [&spelling](bool on) {
+    spelling_action->setEnabled(spelling.available());
+    spelling_action->setChecked(spelling.enabled());
+    connect(spelling_action, &QAction::toggled, &spelling, [&spelling](bool on) {
         AppSettings::set_spelling_enabled(on);
         spelling.set_enabled(on);
     });
 
-    act_theme = make_action(QStringLiteral("Tema"));
-    connect(act_theme, &QAction::triggered, this,
+    connect(make_action(Command::Theme, QStringLiteral("Tema")), &QAction::triggered, this,
             [this] { m_controllers.theme.show_theme_dialog(&m_window, m_workspace.config()); });
-    act_about = make_action(QStringLiteral("Acerca de"));
-    connect(act_about, &QAction::triggered, this, &ActionRegistry::show_about);
+    connect(make_action(Command::About, QStringLiteral("Acerca de")), &QAction::triggered, this,
+            &ActionRegistry::show_about);
 
     update_mode_action_icon();
-    m_parts.title_bar->add_toggle_button(act_mode_toggle);
+    m_parts.title_bar->add_toggle_button(action(Command::ToggleMode));
 }
 
 QMenuBar *ActionRegistry::create_menus()
@@ -218,61 +218,64 @@ QMenuBar *ActionRegistry::create_menus()
     menu_bar->setVisible(false);
     menu_bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     menu_bar->setAccessibleName(QStringLiteral("Menú principal"));
-    if (!act_save)
+    if (!action(Command::Save))
         return menu_bar;
 
     QMenu *file = menu_bar->addMenu(QStringLiteral("&Archivo"));
-    file->addActions({act_new_vault, act_open_vault, act_new_note, act_new_root, act_new_folder_root});
+    file->addActions({action(Command::NewVault), action(Command::OpenVault), action(Command::NewNote),
+                      action(Command::NewRootNote), action(Command::NewRootFolder)});
     file->addSeparator();
-    file->addActions({act_new_child, act_new_folder_child});
+    file->addActions({action(Command::NewChildNote), action(Command::NewChildFolder)});
     file->addSeparator();
     QMenu *transfer = file->addMenu(QStringLiteral("Exportar / Importar"));
-    transfer->addActions({act_export_pdf, act_export_doc});
+    transfer->addActions({action(Command::ExportPdf), action(Command::ExportDocument)});
     transfer->addSeparator();
-    transfer->addAction(act_backup);
+    transfer->addAction(action(Command::Backup));
     file->addSeparator();
-    file->addAction(act_attach);
+    file->addAction(action(Command::Attach));
     file->addSeparator();
-    file->addAction(act_save);
-    file->addAction(act_close_tab);
+    file->addAction(action(Command::Save));
+    file->addAction(action(Command::CloseTab));
     file->addSeparator();
-    file->addAction(act_exit);
+    file->addAction(action(Command::Exit));
 
     QMenu *edit = menu_bar->addMenu(QStringLiteral("&Editar"));
-    edit->addActions({act_undo, act_redo});
+    edit->addActions({action(Command::Undo), action(Command::Redo)});
     edit->addSeparator();
-    edit->addActions({act_cut, act_copy, act_paste});
+    edit->addActions({action(Command::Cut), action(Command::Copy), action(Command::Paste)});
     edit->addSeparator();
-    edit->addAction(act_delete);
+    edit->addAction(action(Command::Delete));
     edit->addSeparator();
     // The tabs' own actions: their keys work wherever the window has focus.
     edit->addActions({m_parts.tabbed_editor->find_action(), m_parts.tabbed_editor->replace_action()});
 
     QMenu *view = menu_bar->addMenu(QStringLiteral("&Ver"));
-    act_toggle_toolbar = new QAction(QStringLiteral("Barra de Formato"), this);
-    m_made << act_toggle_toolbar;
-    act_toggle_toolbar->setCheckable(true);
-    act_toggle_toolbar->setChecked(true);
-    connect(act_toggle_toolbar, &QAction::toggled, this, &ActionRegistry::toggle_editor_toolbar);
-    view->addAction(act_toggle_toolbar);
+    // Only in the menu: not added to the window, it has no keys.
+    auto *toggle_toolbar = new QAction(QStringLiteral("Barra de Formato"), this);
+    m_actions.at(std::size_t(Command::ToggleToolbar)) = toggle_toolbar;
+    toggle_toolbar->setCheckable(true);
+    toggle_toolbar->setChecked(true);
+    connect(toggle_toolbar, &QAction::toggled, this, &ActionRegistry::toggle_editor_toolbar);
+    view->addAction(toggle_toolbar);
     view->addSeparator();
-    view->addAction(act_spelling);
+    view->addAction(action(Command::Spelling));
     view->addSeparator();
-    view->addActions({act_zoom_in, act_zoom_out});
+    view->addActions({action(Command::ZoomIn), action(Command::ZoomOut)});
     view->addSeparator();
-    view->addActions({act_page_zoom_in, act_page_zoom_out});
+    view->addActions({action(Command::PageZoomIn), action(Command::PageZoomOut)});
     view->addSeparator();
-    view->addActions({act_next_tab, act_previous_tab});
+    view->addActions({action(Command::NextTab), action(Command::PreviousTab)});
 
     QMenu *format = menu_bar->addMenu(QStringLiteral("&Formato"));
-    format->addActions({act_bold, act_italic, act_strikethrough, act_highlight});
+    format->addActions(
+        {action(Command::Bold), action(Command::Italic), action(Command::Strikethrough), action(Command::Highlight)});
     format->addSeparator();
-    format->addActions(act_headings);
+    format->addActions({action(Command::Heading1), action(Command::Heading2), action(Command::Heading3)});
     format->addSeparator();
-    format->addAction(act_code_block);
+    format->addAction(action(Command::CodeBlock));
 
-    menu_bar->addMenu(QStringLiteral("&Herramientas"))->addAction(act_theme);
-    menu_bar->addMenu(QStringLiteral("&Ayuda"))->addAction(act_about);
+    menu_bar->addMenu(QStringLiteral("&Herramientas"))->addAction(action(Command::Theme));
+    menu_bar->addMenu(QStringLiteral("&Ayuda"))->addAction(action(Command::About));
     return menu_bar;
 }
 
@@ -296,17 +299,18 @@ void ActionRegistry::toggle_read_mode()
 
 void ActionRegistry::update_mode_action_icon()
 {
-    if (!act_mode_toggle)
+    QAction *mode_toggle = action(Command::ToggleMode);
+    if (!mode_toggle)
         return;
     const NoteEditor *editor = m_parts.tabbed_editor->text_editor();
     const bool reading = editor && editor->isReadOnly();
     // Formatting is editing: in read mode the bar has nothing to offer.
     m_parts.editor_toolbar->setEnabled(!reading);
-    act_mode_toggle->setIcon(
+    mode_toggle->setIcon(
         QIcon(asset_path(reading ? QStringLiteral("icons/read.svg") : QStringLiteral("icons/edit.svg"))));
-    act_mode_toggle->setToolTip(reading ? QStringLiteral("Modo Lectura (Clic para Editar)")
-                                        : QStringLiteral("Modo Edición (Clic para Leer)"));
-    act_mode_toggle->setText(QString());
+    mode_toggle->setToolTip(reading ? QStringLiteral("Modo Lectura (Clic para Editar)")
+                                    : QStringLiteral("Modo Edición (Clic para Leer)"));
+    mode_toggle->setText(QString());
 }
 
 void ActionRegistry::toggle_editor_toolbar(bool checked)

@@ -3,16 +3,19 @@
 #include "window/window_layout.h"
 
 #include <QKeySequence>
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <array>
+#include <cstddef>
 
 class BackupController;
 class ExportController;
 class QAction;
 class QMenuBar;
 class QWidget;
+class Sidebar;
 class ThemeController;
 class VaultCommands;
 class Workspace;
@@ -46,44 +49,51 @@ public:
     // registry that replaces this one do not clash with them.
     void detach();
 
-    QAction *act_new_vault = nullptr;
-    QAction *act_open_vault = nullptr;
-    QAction *act_new_note = nullptr;
-    QAction *act_new_root = nullptr;
-    QAction *act_new_folder_root = nullptr;
-    QAction *act_new_child = nullptr;
-    QAction *act_new_folder_child = nullptr;
-    QAction *act_mode_toggle = nullptr;
-    QAction *act_export_pdf = nullptr;
-    QAction *act_export_doc = nullptr;
-    QAction *act_backup = nullptr;
-    QAction *act_attach = nullptr;
-    QAction *act_save = nullptr;
-    QAction *act_exit = nullptr;
-    QAction *act_undo = nullptr;
-    QAction *act_redo = nullptr;
-    QAction *act_cut = nullptr;
-    QAction *act_copy = nullptr;
-    QAction *act_paste = nullptr;
-    QAction *act_delete = nullptr;
-    QAction *act_rename = nullptr;
-    QAction *act_toggle_toolbar = nullptr;
-    QAction *act_spelling = nullptr;
-    QAction *act_zoom_in = nullptr;
-    QAction *act_zoom_out = nullptr;
-    QAction *act_page_zoom_in = nullptr;
-    QAction *act_page_zoom_out = nullptr;
-    QAction *act_bold = nullptr;
-    QAction *act_italic = nullptr;
-    QAction *act_strikethrough = nullptr;
-    QAction *act_highlight = nullptr;
-    QList<QAction *> act_headings;
-    QAction *act_code_block = nullptr;
-    QAction *act_close_tab = nullptr;
-    QAction *act_next_tab = nullptr;
-    QAction *act_previous_tab = nullptr;
-    QAction *act_theme = nullptr;
-    QAction *act_about = nullptr;
+    // Each command of the window, by what it does.
+    enum class Command {
+        NewVault,
+        OpenVault,
+        NewNote,
+        NewRootNote,
+        NewRootFolder,
+        NewChildNote,
+        NewChildFolder,
+        ToggleMode,
+        ExportPdf,
+        ExportDocument,
+        Backup,
+        Attach,
+        Save,
+        Exit,
+        Undo,
+        Redo,
+        Cut,
+        Copy,
+        Paste,
+        Delete,
+        Rename,
+        ToggleToolbar,
+        Spelling,
+        ZoomIn,
+        ZoomOut,
+        PageZoomIn,
+        PageZoomOut,
+        Bold,
+        Italic,
+        Strikethrough,
+        Highlight,
+        Heading1,
+        Heading2,
+        Heading3,
+        CodeBlock,
+        CloseTab,
+        NextTab,
+        PreviousTab,
+        Theme,
+        About,
+    };
+    // The action of `command`; ToggleToolbar is made with the menus, nullptr before.
+    QAction *action(Command command) const { return m_actions.at(std::size_t(command)); }
 
     void toggle_read_mode();
     // The mode button's icon and the format bar follow the current tab's mode.
@@ -98,11 +108,14 @@ Q_SIGNALS:
 
 private:
     void create_actions();
-    QAction *make_action(const QString &text, const QKeySequence &keys = QKeySequence());
+    // The action of `command`, its keys working anywhere in the window.
+    QAction *make_action(Command command, const QString &text, const QKeySequence &keys = QKeySequence());
+    // The action of `command`, its key working only in the tree, where it runs `run` on the sidebar.
+    QAction *make_tree_action(Command command, const QString &text, const QKeySequence &key, void (Sidebar::*run)());
 
     QWidget &m_window;
     Workspace &m_workspace;
     WindowParts m_parts;
     Controllers m_controllers;
-    QList<QPointer<QAction>> m_made;
+    std::array<QPointer<QAction>, std::size_t(Command::About) + 1> m_actions;
 };

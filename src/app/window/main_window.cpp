@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "links/link_index.h"
+#include "models/note_model.h"
 #include "sidebar/backlinks_panel.h"
 #include "window/link_controller.h"
 #include "window/new_note.h"
@@ -208,7 +209,7 @@ void MainWindow::build_ui()
     Sidebar *sidebar = m_parts.sidebar;
     TabbedEditorArea *tabs = m_parts.tabbed_editor;
     m_parts.search_manager = new SearchManager(
-        workspace.shared_store(), sidebar->tree_view, sidebar->proxy_model,
+        workspace.shared_store(), sidebar->tree_view(), sidebar->model(),
         [sidebar](const QModelIndex &current, const QModelIndex &previous) {
             sidebar->on_selection_changed(current, previous);
         },
