@@ -15,6 +15,7 @@
 #include "theme/themes.h"
 #include "workspace/workspace.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
