@@ -149,7 +149,7 @@ void TestMainWindow::closeWithTrayHidesAndSavesState()
 
         const ConfigManager config(dir.path());
         QVERIFY(!config.get_window_geometry().isEmpty());
-        QCOMPARE(config.get(QStringLiteral("last_note_id"), QStringLiteral("<absent>")), std::nullopt);
+        QCOMPARE(config.get_window_session().current, -1); // no note open, none to come back to
 
         window.force_quit();
         QVERIFY(window.is_force_quitting());
@@ -346,7 +346,9 @@ void TestMainWindow::editLoop()
     QTest::keyClicks(tabs->text_editor(), QStringLiteral("cuatro "));
     window.close();
     QCOMPARE(read(dir.filePath(QStringLiteral("b.md"))), QByteArray("cuatro tres dos"));
-    QCOMPARE(ConfigManager(dir.path()).get(QStringLiteral("last_note_id")), QStringLiteral("b.md"));
+    // The next start comes back to b's tab.
+    const WindowSession session = ConfigManager(dir.path()).get_window_session();
+    QCOMPARE(session.tabs.value(session.current).note_id, QStringLiteral("b.md"));
     QTest::keyClicks(tabs->text_editor(), QStringLiteral("cinco "));
     QTemporaryDir other;
     QVERIFY(window.open_vault(other.path()));
