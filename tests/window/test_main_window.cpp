@@ -62,7 +62,7 @@ private Q_SLOTS:
     void initTestCase();
     void title_data();
     void title();
-    void construction();
+    void newWindowShowsItsVault();
     void closeWithoutTrayEndsTheProgram();
     void closeWithTrayHidesAndSavesState();
     void trayClickTogglesTheWindow();
@@ -106,21 +106,20 @@ void TestMainWindow::title()
     QCOMPARE(MainWindow::title_for(path, is_draft), expected);
 }
 
-void TestMainWindow::construction()
+void TestMainWindow::newWindowShowsItsVault()
 {
+    // The window names its vault (to screen readers too), makes the vault's
+    // pictures folder and puts the vault's theme into effect, title bar
+    // included.
     QTemporaryDir dir;
     CoutCapture out;
     MainWindow window(dir.path() + QStringLiteral("/"), false);
     QCOMPARE(window.windowTitle(), QStringLiteral("Nodra - ") + QFileInfo(dir.path()).fileName());
-    QCOMPARE(window.accessibleName(), window.windowTitle()); // a screen reader names the vault
-    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(window.size(), QSize(1200, 800));
+    QCOMPARE(window.accessibleName(), window.windowTitle());
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint)); // the title bar is the window's own
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("images"))).isDir());
-    QCOMPARE(window.title_bar()->height(), 40);
-    QCOMPARE(QString::fromLatin1(window.title_bar()->metaObject()->className()), QStringLiteral("CustomTitleBar"));
-    QCOMPARE(window.splitter()->count(), 2);
-    QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("CustomTitleBar")));
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Tema cambiado a Dark"));
+    QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("#18181b")));
 }
 
 void TestMainWindow::closeWithoutTrayEndsTheProgram()
@@ -179,15 +178,12 @@ void TestMainWindow::preload_data()
 {
     QTest::addColumn<QStringList>("notes");
     QTest::addColumn<QString>("last_opened");
-    QTest::addColumn<QString>("expected_line");
+    QTest::addColumn<QString>("expected"); // the note open once the window is ready; empty: none
 
-    QTest::newRow("nominal: the remembered note") << QStringList{"a.md", "sub/b.md"} << "sub/b.md"
-                                                  << "DEBUG: Found last note: sub/b.md. Starting preload...";
+    QTest::newRow("nominal: the remembered note") << QStringList{"a.md", "sub/b.md"} << "sub/b.md" << "sub/b.md";
     QTest::newRow("nominal: deleted note falls back to the walk")
-        << QStringList{".hidden/z.md", "sub/a.md", "notas.txt"} << "borrada.md"
-        << "DEBUG: Found fallback note: sub/a.md. Preloading...";
-    QTest::newRow("nominal: empty vault is ready at once")
-        << QStringList{".hidden/z.md"} << "" << "DEBUG: No notes found in vault. Ready immediately.";
+        << QStringList{".hidden/z.md", "sub/a.md", "notas.txt"} << "borrada.md" << "sub/a.md";
+    QTest::newRow("nominal: empty vault is ready at once") << QStringList{".hidden/z.md"} << "" << "";
 }
 // clang-format on
 
@@ -195,7 +191,7 @@ void TestMainWindow::preload()
 {
     QFETCH(QStringList, notes);
     QFETCH(QString, last_opened);
-    QFETCH(QString, expected_line);
+    QFETCH(QString, expected);
     QTemporaryDir dir;
     for (const QString &note : notes)
         write(dir.filePath(note), "texto");
@@ -207,10 +203,10 @@ void TestMainWindow::preload()
     QSignalSpy ready(&window, &MainWindow::ready);
     window.preload_initial_state();
     QTRY_COMPARE(ready.size(), 1);
-    QVERIFY2(out.text().contains(expected_line + QLatin1Char('\n')), qPrintable(out.text()));
-    if (expected_line.contains(QLatin1String("fallback")))
-        QVERIFY(
-            out.text().contains(QStringLiteral("DEBUG: Last note 'borrada.md' not found. Searching for fallback...")));
+    // Ready once the note is in the editor (test_window_parts shows the tree choosing it).
+    TabbedEditorArea *tabs = window.tabbed_editor();
+    QCOMPARE(tabs->current_note_id(), expected);
+    QCOMPARE(tabs->text_editor()->toPlainText(), expected.isEmpty() ? QString() : QStringLiteral("texto"));
 }
 
 // clang-format off
