@@ -68,8 +68,8 @@ void TestConfigManager::fileBytes_data()
     QTest::newRow("nominal: surrogate pair beyond U+FFFF")
         << ConfigItems{{"last_opened_note", QStringLiteral("😀.md")}}
         << QByteArray("{\n    \"last_opened_note\": \"\\ud83d\\ude00.md\"\n}");
-    QTest::newRow("nominal: null value") << ConfigItems{{"last_note_id", std::nullopt}}
-                                         << QByteArray("{\n    \"last_note_id\": null\n}");
+    QTest::newRow("nominal: null value") << ConfigItems{{"last_opened_note", std::nullopt}}
+                                         << QByteArray("{\n    \"last_opened_note\": null\n}");
     QTest::newRow("robustness: quotes and control characters")
         << ConfigItems{{"theme", QStringLiteral("a\"b\\c\n")}}
         << QByteArray("{\n    \"theme\": \"a\\\"b\\\\c\\n\"\n}");
@@ -102,8 +102,8 @@ void TestConfigManager::getAndReload()
     QCOMPARE(first.get(QStringLiteral("theme"), QStringLiteral("Dark")),
              std::optional<QString>(QStringLiteral("Dark")));
 
-    first.save_config(ConfigItems{{"theme", QString("Dracula")}, {"last_note_id", std::nullopt}});
-    QCOMPARE(first.get(QStringLiteral("last_note_id"), QStringLiteral("x")), std::nullopt);
+    first.save_config(ConfigItems{{"theme", QString("Dracula")}, {"window_state", std::nullopt}});
+    QCOMPARE(first.get(QStringLiteral("window_state"), QStringLiteral("x")), std::nullopt);
 
     // Another instance writes; the first sees it only after reloading, and the
     // last writer wins for every key.
@@ -186,13 +186,13 @@ void TestConfigManager::windowSessionSaved()
     session.tabs = {{QStringLiteral("Diseño/a.md"), 0}, {QStringLiteral("b.md"), 42}};
     session.current = 1;
 
-    config.set_window_state(QByteArray("\x01", 1), QByteArray("\x02", 1), QStringLiteral("b.md"), session);
+    config.set_window_state(QByteArray("\x01", 1), QByteArray("\x02", 1), session);
 
     // The keys of before keep their places and forms; a width not known
     // leaves the one on file.
     QCOMPARE(VaultFixture::read_file(fx.path(QStringLiteral("config.json"))),
              QByteArray("{\n    \"theme\": \"Light\",\n    \"sidebar_width\": 310,\n    \"window_geometry\": \"01\",\n"
-                        "    \"window_state\": \"02\",\n    \"last_note_id\": \"b.md\",\n    \"open_tabs\": [\n"
+                        "    \"window_state\": \"02\",\n    \"open_tabs\": [\n"
                         "        {\n            \"note_id\": \"Dise\\u00f1o/a.md\",\n            \"top_block\": 0\n"
                         "        },\n        {\n            \"note_id\": \"b.md\",\n            \"top_block\": 42\n"
                         "        }\n    ],\n    \"current_tab\": 1\n}"));
@@ -202,9 +202,8 @@ void TestConfigManager::windowSessionSaved()
     // No tab: an empty list and no current one.
     session = WindowSession();
     session.sidebar_width = 200;
-    config.set_window_state(QByteArray(), QByteArray(), std::nullopt, session);
+    config.set_window_state(QByteArray(), QByteArray(), session);
     QCOMPARE(describe(ConfigManager(fx.root()).get_window_session()), QStringLiteral(" | current -1 | sidebar 200"));
-    QCOMPARE(ConfigManager(fx.root()).get(QStringLiteral("last_note_id"), QStringLiteral("<absent>")), std::nullopt);
 }
 
 // clang-format off
@@ -218,6 +217,10 @@ void TestConfigManager::windowSessionRead_data()
                          "current_tab": 0, "sidebar_width": 250})")
         << "a.md@3 b.md@0 | current 0 | sidebar 250";
     QTest::newRow("nominal: nothing remembered") << QByteArray(R"({"theme": "Dark"})") << " | current -1 | sidebar -";
+    QTest::newRow("robustness: keys no longer written, or not known yet, are passed over")
+        << QByteArray(R"({"last_note_id": "b.md", "futuro": {"x": [1, null]}, "open_tabs": [{"note_id": "a.md"}],
+                         "current_tab": 0})")
+        << "a.md@0 | current 0 | sidebar -";
     QTest::newRow("robustness: keys of the wrong kinds")
         << QByteArray(R"({"open_tabs": {"note_id": "a.md"}, "current_tab": "0", "sidebar_width": "ancho"})")
         << " | current -1 | sidebar -";

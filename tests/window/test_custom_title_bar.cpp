@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -120,7 +119,6 @@ private Q_SLOTS:
     void dragRestoresMaximizedWindow_data();
     void dragRestoresMaximizedWindow();
     void modeButtonFollowsAction();
-    void setTitleChangesNothing();
     void themeStylesTheBar_data();
     void themeStylesTheBar();
     void hoverColours_data();
@@ -461,19 +459,6 @@ void TestCustomTitleBar::modeButtonFollowsAction()
     QSignalSpy triggered(action, &QAction::triggered);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(triggered.count(), 1);
-}
-
-void TestCustomTitleBar::setTitleChangesNothing()
-{
-    Host host = make_host();
-    host.window->setWindowTitle(QStringLiteral("Nodra - Notas"));
-    QVERIFY(show_host(host));
-    QSignalSpy title_changes(host.window.get(), &QWidget::windowTitleChanged);
-
-    host.bar->set_title(QStringLiteral("Nodra - Borrador"));
-    QCOMPARE(host.window->windowTitle(), QStringLiteral("Nodra - Notas"));
-    QCOMPARE(title_changes.count(), 0);
-    QVERIFY(host.bar->findChildren<QLabel *>().isEmpty());
 }
 
 // clang-format off

@@ -108,6 +108,7 @@ private Q_SLOTS:
     void unsavedEditsAskBeforeLeaving();
     void newVaultWhileSuccessIsShown();
     void draftSaveCarriesEveryTab();
+    void draftSaveRefusesATakenFolder();
     void draftSaysSoAndAsksWhenLeft();
     void unreadableNoteNeverTraps();
     void restartOpensTheLastNoteUsed();
@@ -270,6 +271,30 @@ void TestLeavingVault::draftSaveCarriesEveryTab()
     QCOMPARE(VaultFixture::read_file(saved + QStringLiteral("/b.md")), QByteArray("B dos"));
     QCOMPARE(VaultFixture::read_file(saved + QStringLiteral("/Carpeta/c.md")), QByteArray("C tres"));
     QVERIFY(!s.window->draft_label()->isVisible());
+}
+
+void TestLeavingVault::draftSaveRefusesATakenFolder()
+{
+    // The draft never goes into a folder of the user's: nothing is copied
+    // and the draft stays open, its edit on screen.
+    Session s(true);
+    QVERIFY(s.ready());
+    s.editor()->textCursor().insertText(QStringLiteral("A "));
+    QTemporaryDir parent;
+    VaultFixture::write_file(parent.filePath(QStringLiteral("Mías/propia.md")), "mía");
+    s.window->vault_commands()->choose_folder = [&](QWidget *, const QString &) { return parent.path(); };
+    {
+        DialogAnswers dialogs({fill_and_accept(QStringLiteral("Mías")), press(QStringLiteral("Cerrar"))});
+        s.window->vault_commands()->save_note();
+        QCOMPARE(dialogs.seen.size(), 2);
+        QCOMPARE(dialogs.seen.at(1).message, QStringLiteral("La carpeta de destino ya existe."));
+    }
+    QVERIFY(s.window->is_draft());
+    QCOMPARE(
+        QDir(parent.filePath(QStringLiteral("Mías"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{QStringLiteral("propia.md")});
+    QCOMPARE(VaultFixture::read_file(parent.filePath(QStringLiteral("Mías/propia.md"))), QByteArray("mía"));
+    QVERIFY(s.editor()->toPlainText().startsWith(QStringLiteral("A ")));
 }
 
 void TestLeavingVault::draftSaysSoAndAsksWhenLeft()

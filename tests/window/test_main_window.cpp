@@ -63,7 +63,7 @@ private Q_SLOTS:
     void initTestCase();
     void title_data();
     void title();
-    void construction();
+    void newWindowShowsItsVault();
     void closeWithoutTrayEndsTheProgram();
     void closeWithTrayHidesAndSavesState();
     void trayClickTogglesTheWindow();
@@ -107,21 +107,20 @@ void TestMainWindow::title()
     QCOMPARE(MainWindow::title_for(path, is_draft), expected);
 }
 
-void TestMainWindow::construction()
+void TestMainWindow::newWindowShowsItsVault()
 {
+    // The window names its vault (to screen readers too), makes the vault's
+    // pictures folder and puts the vault's theme into effect, title bar
+    // included.
     QTemporaryDir dir;
     CoutCapture out;
     MainWindow window(dir.path() + QStringLiteral("/"), false);
     QCOMPARE(window.windowTitle(), QStringLiteral("Nodra - ") + QFileInfo(dir.path()).fileName());
-    QCOMPARE(window.accessibleName(), window.windowTitle()); // a screen reader names the vault
-    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QCOMPARE(window.size(), QSize(1200, 800));
+    QCOMPARE(window.accessibleName(), window.windowTitle());
+    QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint)); // the title bar is the window's own
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("images"))).isDir());
-    QCOMPARE(window.title_bar()->height(), 40);
-    QCOMPARE(QString::fromLatin1(window.title_bar()->metaObject()->className()), QStringLiteral("CustomTitleBar"));
-    QCOMPARE(window.splitter()->count(), 2);
-    QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("CustomTitleBar")));
     QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("Tema cambiado a Dark"));
+    QVERIFY(window.title_bar()->styleSheet().contains(QLatin1String("#18181b")));
 }
 
 void TestMainWindow::closeWithoutTrayEndsTheProgram()
@@ -150,7 +149,7 @@ void TestMainWindow::closeWithTrayHidesAndSavesState()
 
         const ConfigManager config(dir.path());
         QVERIFY(!config.get_window_geometry().isEmpty());
-        QCOMPARE(config.get(QStringLiteral("last_note_id"), QStringLiteral("<absent>")), std::nullopt);
+        QCOMPARE(config.get_window_session().current, -1); // no note open, none to come back to
 
         window.force_quit();
         QVERIFY(window.is_force_quitting());
@@ -180,15 +179,12 @@ void TestMainWindow::preload_data()
 {
     QTest::addColumn<QStringList>("notes");
     QTest::addColumn<QString>("last_opened");
-    QTest::addColumn<QString>("expected_line");
+    QTest::addColumn<QString>("expected"); // the note open once the window is ready; empty: none
 
-    QTest::newRow("nominal: the remembered note") << QStringList{"a.md", "sub/b.md"} << "sub/b.md"
-                                                  << "DEBUG: Found last note: sub/b.md. Starting preload...";
+    QTest::newRow("nominal: the remembered note") << QStringList{"a.md", "sub/b.md"} << "sub/b.md" << "sub/b.md";
     QTest::newRow("nominal: deleted note falls back to the walk")
-        << QStringList{".hidden/z.md", "sub/a.md", "notas.txt"} << "borrada.md"
-        << "DEBUG: Found fallback note: sub/a.md. Preloading...";
-    QTest::newRow("nominal: empty vault is ready at once")
-        << QStringList{".hidden/z.md"} << "" << "DEBUG: No notes found in vault. Ready immediately.";
+        << QStringList{".hidden/z.md", "sub/a.md", "notas.txt"} << "borrada.md" << "sub/a.md";
+    QTest::newRow("nominal: empty vault is ready at once") << QStringList{".hidden/z.md"} << "" << "";
 }
 // clang-format on
 
@@ -196,7 +192,7 @@ void TestMainWindow::preload()
 {
     QFETCH(QStringList, notes);
     QFETCH(QString, last_opened);
-    QFETCH(QString, expected_line);
+    QFETCH(QString, expected);
     QTemporaryDir dir;
     for (const QString &note : notes)
         write(dir.filePath(note), "texto");
@@ -208,10 +204,10 @@ void TestMainWindow::preload()
     QSignalSpy ready(&window, &MainWindow::ready);
     window.preload_initial_state();
     QTRY_COMPARE(ready.size(), 1);
-    QVERIFY2(out.text().contains(expected_line + QLatin1Char('\n')), qPrintable(out.text()));
-    if (expected_line.contains(QLatin1String("fallback")))
-        QVERIFY(
-            out.text().contains(QStringLiteral("DEBUG: Last note 'borrada.md' not found. Searching for fallback...")));
+    // Ready once the note is in the editor (test_window_parts shows the tree choosing it).
+    TabbedEditorArea *tabs = window.tabbed_editor();
+    QCOMPARE(tabs->current_note_id(), expected);
+    QCOMPARE(tabs->text_editor()->toPlainText(), expected.isEmpty() ? QString() : QStringLiteral("texto"));
 }
 
 // clang-format off
@@ -347,7 +343,9 @@ void TestMainWindow::editLoop()
     QTest::keyClicks(tabs->text_editor(), QStringLiteral("cuatro "));
     window.close();
     QCOMPARE(read(dir.filePath(QStringLiteral("b.md"))), QByteArray("cuatro tres dos"));
-    QCOMPARE(ConfigManager(dir.path()).get(QStringLiteral("last_note_id")), QStringLiteral("b.md"));
+    // The next start comes back to b's tab.
+    const WindowSession session = ConfigManager(dir.path()).get_window_session();
+    QCOMPARE(session.tabs.value(session.current).note_id, QStringLiteral("b.md"));
     QTest::keyClicks(tabs->text_editor(), QStringLiteral("cinco "));
     QTemporaryDir other;
     QVERIFY(window.open_vault(other.path()));

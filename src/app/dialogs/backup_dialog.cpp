@@ -72,10 +72,8 @@ BackupDialog::BackupDialog(QWidget *parent)
     password_layout->addWidget(password_label);
     password_layout->addWidget(m_password);
 
-    // Above the buttons, as in every other dialog of the program.
-    const int buttons_at = content_layout()->indexOf(button_layout());
-    content_layout()->insertLayout(buttons_at, format_row);
-    content_layout()->insertWidget(buttons_at + 1, password_block);
+    add_content(format_row);
+    add_content(password_block);
 
     add_button(QStringLiteral("Cancelar"), ButtonRole::Normal);
     add_button(QStringLiteral("Crear Respaldo"), ButtonRole::Primary);

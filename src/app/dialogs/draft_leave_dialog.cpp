@@ -6,15 +6,9 @@ DraftLeaveDialog::DraftLeaveDialog(QWidget *parent)
                                   "guardarlo, no volverás a verlas en Nodra."),
                    parent)
 {
-    add_button(QStringLiteral("Descartar"), ButtonRole::Danger, [this] {
-        m_choice = Choice::Discard;
-        accept();
-    });
+    add_choice_button(QStringLiteral("Descartar"), ButtonRole::Danger, m_choice, Choice::Discard);
     add_button(QStringLiteral("Cancelar"), ButtonRole::Normal);
-    add_button(QStringLiteral("Guardar como bóveda"), ButtonRole::Primary, [this] {
-        m_choice = Choice::SaveAsVault;
-        accept();
-    });
+    add_choice_button(QStringLiteral("Guardar como bóveda"), ButtonRole::Primary, m_choice, Choice::SaveAsVault);
 }
 
 DraftLeaveDialog::Choice DraftLeaveDialog::ask(QWidget *parent)

@@ -104,6 +104,16 @@ ModernDialog::ModernDialog(const QString &title, const QString &message, QWidget
     m_content_layout->addLayout(m_button_layout);
 }
 
+void ModernDialog::add_content(QWidget *widget)
+{
+    m_content_layout->insertWidget(m_content_layout->indexOf(m_button_layout), widget);
+}
+
+void ModernDialog::add_content(QLayout *layout)
+{
+    m_content_layout->insertLayout(m_content_layout->indexOf(m_button_layout), layout);
+}
+
 QPushButton *ModernDialog::add_button(const QString &text, ButtonRole role, std::function<void()> callback)
 {
     auto *button = new QPushButton(text, m_container);

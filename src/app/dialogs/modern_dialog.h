@@ -14,6 +14,7 @@
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -31,7 +32,7 @@ struct TextAnswer
 // choice of the program is shown in. Its look (dark or light) follows the
 // `theme` setting at the moment it is built. The column holds the title, the
 // message and the button row, in that order; a derived dialog that wants
-// content above the buttons inserts it before the button row.
+// content above the buttons gives it to add_content.
 class ModernDialog : public QDialog
 {
     Q_OBJECT
@@ -57,6 +58,22 @@ public:
     QHBoxLayout *button_layout() const { return m_button_layout; }
 
 protected:
+    // Puts `widget` (or `layout`) in the column above the button row, below
+    // what was put there before.
+    void add_content(QWidget *widget);
+    void add_content(QLayout *layout);
+
+    // A button that records `value` in `choice`, then accepts the dialog:
+    // for dialogs whose answer is one of several choices.
+    template <typename Choice>
+    QPushButton *add_choice_button(const QString &text, ButtonRole role, Choice &choice, Choice value)
+    {
+        return add_button(text, role, [this, &choice, value] {
+            choice = value;
+            accept();
+        });
+    }
+
     // Runs a dialog built on the heap modally, hands it to `read` with whether
     // it was accepted, and deletes it. A parent that goes away during the
     // nested event loop takes the dialog with it; then `read` is skipped and

@@ -3,7 +3,6 @@
 #include "theme/style.h"
 
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 ModernInput::ModernInput(const QString &title, const QString &label, const QString &initial, QWidget *parent)
     : ModernDialog(title, label, parent)
@@ -11,8 +10,7 @@ ModernInput::ModernInput(const QString &title, const QString &label, const QStri
     m_input = new QLineEdit(initial, container());
     m_input->setAccessibleName(QStringLiteral("Texto"));
     m_input->setStyleSheet(input_style(current_theme()));
-    // Above the buttons, below the title and the label.
-    content_layout()->insertWidget(content_layout()->indexOf(button_layout()), m_input);
+    add_content(m_input);
 
     add_button(QStringLiteral("Cancelar"), ButtonRole::Normal);
     add_button(QStringLiteral("Aceptar"), ButtonRole::Primary);

@@ -3,7 +3,6 @@
 #include "theme/style.h"
 
 #include <QListWidget>
-#include <QVBoxLayout>
 
 ModernSelection::ModernSelection(const QString &title, const QString &label, const QStringList &items, int current,
                                  QWidget *parent)
@@ -20,8 +19,7 @@ ModernSelection::ModernSelection(const QString &title, const QString &label, con
         // row current when it takes the focus.
         m_list_widget->setCurrentIndex(QModelIndex());
     }
-    // Above the buttons, below the title and the label.
-    content_layout()->insertWidget(content_layout()->indexOf(button_layout()), m_list_widget);
+    add_content(m_list_widget);
 
     add_button(QStringLiteral("Cancelar"), ButtonRole::Normal);
     add_button(QStringLiteral("Seleccionar"), ButtonRole::Primary);

@@ -7,14 +7,8 @@ RecoveryDialog::RecoveryDialog(const QStringList &notes, QWidget *parent)
                        .arg(listing(notes)),
                    parent)
 {
-    add_button(QStringLiteral("Descartar"), ButtonRole::Danger, [this] {
-        m_choice = Choice::Discard;
-        accept();
-    });
-    add_button(QStringLiteral("Recuperar"), ButtonRole::Primary, [this] {
-        m_choice = Choice::Recover;
-        accept();
-    });
+    add_choice_button(QStringLiteral("Descartar"), ButtonRole::Danger, m_choice, Choice::Discard);
+    add_choice_button(QStringLiteral("Recuperar"), ButtonRole::Primary, m_choice, Choice::Recover);
 }
 
 RecoveryDialog::Choice RecoveryDialog::ask(QWidget *parent, const QStringList &notes)

@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -118,8 +117,7 @@ ThemeSettingsDialog::ThemeSettingsDialog(ConfigManager *config_manager, QWidget 
                               "QPushButton:hover { background-color: #f4f4f5; }"));
     connect(reset, &QPushButton::clicked, this, &ThemeSettingsDialog::reset_defaults);
     form->addRow(reset);
-    // The rows go above the dialog's buttons, where a form's fields belong.
-    content_layout()->insertWidget(content_layout()->indexOf(button_layout()), rows);
+    add_content(rows);
 
     add_button(QStringLiteral("Cancelar"), ButtonRole::Normal);
     add_button(QStringLiteral("Guardar y Aplicar"), ButtonRole::Primary, [this] { save_settings(); });

@@ -232,22 +232,12 @@ void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArra
                             {QStringLiteral("window_state"), QString::fromLatin1(state.toHex())}});
 }
 
-void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArray &state,
-                                     const std::optional<QString> &last_note_id)
-{
-    save_config(ConfigItems{{QStringLiteral("window_geometry"), QString::fromLatin1(geometry.toHex())},
-                            {QStringLiteral("window_state"), QString::fromLatin1(state.toHex())},
-                            {QStringLiteral("last_note_id"), last_note_id}});
-}
-
-void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArray &state,
-                                     const std::optional<QString> &last_note_id, const WindowSession &session)
+void ConfigManager::set_window_state(const QByteArray &geometry, const QByteArray &state, const WindowSession &session)
 {
     Json &object = m_data->object;
     // The keys of before first, in a new file too.
     set_member(object, QStringLiteral("window_geometry"), QString::fromLatin1(geometry.toHex()));
     set_member(object, QStringLiteral("window_state"), QString::fromLatin1(state.toHex()));
-    set_member(object, QStringLiteral("last_note_id"), last_note_id);
     Json tabs = Json::array();
     for (const WindowSession::Tab &tab : session.tabs)
         tabs.push_back(Json{{"note_id", tab.note_id.toStdString()}, {"top_block", tab.top_block}});

@@ -76,12 +76,8 @@ public:
     bool save_config(const ConfigItems &items);
 
     void set_window_state(const QByteArray &geometry, const QByteArray &state);
-    // The same, with the current tab's note id (no value: no tab) in the same save.
-    void set_window_state(const QByteArray &geometry, const QByteArray &state,
-                          const std::optional<QString> &last_note_id);
     // The same, with the session in the same save.
-    void set_window_state(const QByteArray &geometry, const QByteArray &state,
-                          const std::optional<QString> &last_note_id, const WindowSession &session);
+    void set_window_state(const QByteArray &geometry, const QByteArray &state, const WindowSession &session);
     WindowSession get_window_session() const;
     QByteArray get_window_geometry() const;
     QByteArray get_window_state() const;

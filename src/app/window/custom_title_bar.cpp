@@ -221,14 +221,6 @@ void CustomTitleBar::set_menu_bar(QMenuBar *menu_bar)
     }
 }
 
-void CustomTitleBar::set_title(const QString &title)
-{
-    // Deliberately nothing: the window already shows its own title to the
-    // platform, and setting it back would loop through the window's
-    // setWindowTitle.
-    Q_UNUSED(title);
-}
-
 void CustomTitleBar::apply_theme(const QString &theme, const QString &global_bg, const QString &text_color)
 {
     setStyleSheet(ThemeManager::get_title_bar_style(theme, global_bg, text_color));

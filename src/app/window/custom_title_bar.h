@@ -42,9 +42,6 @@ public:
     // previous one is deleted later. The bar adopts a menu bar without a
     // parent. The first call creates the menu and sidebar buttons.
     void set_menu_bar(QMenuBar *menu_bar);
-    // The bar shows no title; the call exists so the window can forward its
-    // title without the bar ever setting it back.
-    void set_title(const QString &title);
     void update_maximize_icon(bool is_maximized);
     // Styles the bar for `theme`, with the user's own background and text
     // colours when they are not empty.

@@ -130,8 +130,6 @@ void MainWindow::setWindowTitle(const QString &title)
     QMainWindow::setWindowTitle(title);
     // A screen reader says which vault is open.
     setAccessibleName(title);
-    if (m_parts.title_bar)
-        m_parts.title_bar->set_title(title);
 }
 
 const QString &MainWindow::vault_path() const
@@ -277,7 +275,6 @@ void MainWindow::build_ui()
     connect(tabs, &TabbedEditorArea::status_message, this, show_status);
 
     bar->set_menu_bar(m_actions->create_menus());
-    bar->set_title(windowTitle());
     m_actions->update_mode_action_icon();
 }
 

@@ -51,6 +51,7 @@ public:
     // The status bar's lasting notice while a draft is open.
     static QString draft_notice();
 
+    // Also the window's accessible name: a screen reader says which vault is open.
     void setWindowTitle(const QString &title);
 
     // Leaves the open vault (see prepare_to_leave) and opens the one at

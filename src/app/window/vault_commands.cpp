@@ -1,95 +1,63 @@
 #include "window/vault_commands.h"
 
 #include "base/app_settings.h"
+#include "dialogs/create_vault_dialog.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_info.h"
 #include "dialogs/modern_input.h"
 #include "storage/name_rules.h"
+#include "storage/tree_copy.h"
 #include "tabs/tabbed_editor_area.h"
 #include "window/main_window.h"
 #include "workspace/workspace.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTextDocument>
-
-namespace {
-
-QString documents_folder()
-{
-    return QDir::home().filePath(QStringLiteral("Documentos"));
-}
-
-// Copies the folder tree at `from` (hidden entries included) into the new
-// folder `to`. Links are not followed: a link to a folder outside the vault
-// would copy that folder too.
-bool copy_tree(const QString &from, const QString &to, QString &error)
-{
-    if (!QDir().mkpath(to)) {
-        error = QStringLiteral("no se pudo crear %1").arg(to);
-        return false;
-    }
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo entry(it.next());
-        if (entry.isSymLink())
-            continue;
-        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(entry.filePath()));
-        if (entry.isDir()) {
-            if (!QDir().mkpath(target)) {
-                error = QStringLiteral("no se pudo crear %1").arg(target);
-                return false;
-            }
-        } else if (!QFile::copy(entry.filePath(), target)) {
-            error = QStringLiteral("no se pudo copiar %1").arg(entry.filePath());
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
 
 VaultCommands::VaultCommands(MainWindow &window)
     : QObject(&window)
     , m_window(window)
 {
     choose_folder = [](QWidget *parent, const QString &caption) {
-        return QFileDialog::getExistingDirectory(parent, caption, documents_folder(), QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(parent, caption, default_vault_folder(), QFileDialog::ShowDirsOnly);
     };
 }
 
-QString VaultCommands::ask_folder_name(const QString &title, const QString &label)
+std::optional<VaultCommands::NewVaultPlace> VaultCommands::ask_new_vault_place(const NewVaultPrompts &prompts)
 {
-    const TextAnswer answer = ModernInput::get_text(&m_window, title, label);
+    const QString folder = choose_folder(&m_window, prompts.folder_caption);
+    if (folder.isEmpty())
+        return std::nullopt;
+    const TextAnswer answer = ModernInput::get_text(&m_window, prompts.name_title, prompts.name_label);
     const QString name = answer.text.trimmed();
     if (!answer.ok || name.isEmpty())
-        return QString();
+        return std::nullopt;
     // A name, not a path: "..", "/" and the like would put the folder elsewhere.
     if (const std::optional<QString> problem = NameRules::name_problem(name)) {
         ModernAlert::show(&m_window, QStringLiteral("Error"), QStringLiteral("Nombre no válido: %1").arg(*problem));
-        return QString();
+        return std::nullopt;
     }
-    return name;
+    const QString path = QDir(folder).filePath(name);
+    // Never into a folder of the user's: the new vault's folder is made, or copied, anew.
+    if (QFileInfo::exists(path)) {
+        ModernAlert::show(&m_window, QStringLiteral("Error"), prompts.taken_message);
+        return std::nullopt;
+    }
+    return NewVaultPlace{folder, name, path};
 }
 
 void VaultCommands::new_vault()
 {
-    const QString folder = choose_folder(&m_window, QStringLiteral("Seleccionar ubicación para la nueva bóveda"));
-    if (folder.isEmpty())
+    const std::optional<NewVaultPlace> place = ask_new_vault_place(
+        {QStringLiteral("Seleccionar ubicación para la nueva bóveda"), QStringLiteral("Nueva Bóveda"),
+         QStringLiteral("Nombre de la bóveda:"), QStringLiteral("Ya existe una carpeta con ese nombre.")});
+    if (!place)
         return;
-    const QString name = ask_folder_name(QStringLiteral("Nueva Bóveda"), QStringLiteral("Nombre de la bóveda:"));
-    if (name.isEmpty())
-        return;
-    const QString path = QDir(folder).filePath(name);
-    if (QFileInfo::exists(path)) {
-        ModernAlert::show(&m_window, QStringLiteral("Error"), QStringLiteral("Ya existe una carpeta con ese nombre."));
-        return;
-    }
+    const QString &folder = place->folder;
+    const QString &name = place->name;
+    const QString &path = place->path;
     if (!QDir(folder).mkdir(name) || !QDir(path).mkpath(QStringLiteral(".obsidian"))
         || !QDir(path).mkpath(QStringLiteral("images"))) {
         ModernAlert::show(&m_window, QStringLiteral("Error"),
@@ -128,17 +96,12 @@ void VaultCommands::save_note()
 
 std::optional<QString> VaultCommands::copy_draft()
 {
-    const QString folder = choose_folder(&m_window, QStringLiteral("Guardar Bóveda en..."));
-    if (folder.isEmpty())
+    const std::optional<NewVaultPlace> place = ask_new_vault_place(
+        {QStringLiteral("Guardar Bóveda en..."), QStringLiteral("Guardar Bóveda"),
+         QStringLiteral("Nombre de la carpeta:"), QStringLiteral("La carpeta de destino ya existe.")});
+    if (!place)
         return std::nullopt;
-    const QString name = ask_folder_name(QStringLiteral("Guardar Bóveda"), QStringLiteral("Nombre de la carpeta:"));
-    if (name.isEmpty())
-        return std::nullopt;
-    const QString destination = QDir(folder).filePath(name);
-    if (QFileInfo::exists(destination)) {
-        ModernAlert::show(&m_window, QStringLiteral("Error"), QStringLiteral("La carpeta de destino ya existe."));
-        return std::nullopt;
-    }
+    const QString &destination = place->path;
     // The draft is copied as it is on disk: every tab's edits go there first.
     if (!m_window.save_all_or_ask())
         return std::nullopt;

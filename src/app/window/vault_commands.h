@@ -38,8 +38,25 @@ public:
     std::function<QString(QWidget *parent, const QString &caption)> choose_folder;
 
 private:
-    // A vault folder name typed by the user, trimmed; empty when cancelled or refused.
-    QString ask_folder_name(const QString &title, const QString &label);
+    // The texts of the questions a new vault's place is asked with.
+    struct NewVaultPrompts
+    {
+        QString folder_caption;
+        QString name_title;
+        QString name_label;
+        QString taken_message; // when a file or folder of that name is there already
+    };
+    struct NewVaultPlace
+    {
+        QString folder; // where the user put it
+        QString name;
+        QString path; // the two together
+    };
+    // The steps every new vault starts with, made or copied: the folder it
+    // goes in, its name (trimmed; a name, not a path), and the refusal of a
+    // name that is taken. Nothing when cancelled or refused (the user was
+    // told why).
+    std::optional<NewVaultPlace> ask_new_vault_place(const NewVaultPrompts &prompts);
 
     MainWindow &m_window;
 };

@@ -85,10 +85,7 @@ void WindowState::apply_sidebar_width()
 
 void WindowState::save_window_state()
 {
-    std::optional<QString> note_id;
-    if (!m_tabs.current_note_id().isEmpty())
-        note_id = m_tabs.current_note_id();
-    m_workspace.config().set_window_state(m_window.saveGeometry(), m_window.saveState(), note_id, current_session());
+    m_workspace.config().set_window_state(m_window.saveGeometry(), m_window.saveState(), current_session());
 }
 
 WindowSession WindowState::current_session() const
