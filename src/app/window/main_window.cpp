@@ -36,6 +36,7 @@
 #include "workspace/workspace.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
