@@ -61,6 +61,8 @@ private Q_SLOTS:
     void initTestCase();
     void init();
     void codeBlockAndTable();
+    void tableMenuEntries_data();
+    void tableMenuEntries();
     void imagesResolveAndSize();
     void editorsWaitingForTheSamePicture();
     void copyButtons();
@@ -110,6 +112,59 @@ void TestNoteEditorObjects::codeBlockAndTable()
     menu->actions().constLast()->trigger();
     QVERIFY(!tables.textCursor().currentTable());
     QVERIFY(tables.document()->rootFrame()->childFrames().isEmpty()); // no empty frame left
+}
+
+// clang-format off
+void TestNoteEditorObjects::tableMenuEntries_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QPoint>("marked"); // where the clicked cell's text ends up (column, row); (-1, -1) for gone
+    QTest::newRow("nominal: a row above") << "Insertar Fila Arriba" << 3 << 2 << QPoint(0, 1);
+    QTest::newRow("nominal: a row below") << "Insertar Fila Abajo" << 3 << 2 << QPoint(0, 0);
+    QTest::newRow("nominal: a column to the left") << "Insertar Columna Izquierda" << 2 << 3 << QPoint(1, 0);
+    QTest::newRow("nominal: a column to the right") << "Insertar Columna Derecha" << 2 << 3 << QPoint(0, 0);
+    QTest::newRow("nominal: the row goes") << "Eliminar Fila" << 1 << 2 << QPoint(-1, -1);
+    QTest::newRow("nominal: the column goes") << "Eliminar Columna" << 2 << 1 << QPoint(-1, -1);
+}
+// clang-format on
+
+// Each table entry of the context menu changes the table at the cell the
+// menu was opened on.
+void TestNoteEditorObjects::tableMenuEntries()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QPoint, marked);
+    VaultFixture fx;
+    FileManager fm(fx.root());
+    NoteEditor editor(&fm);
+    editor.insert_table(2, 2);
+    QTextTable *table = editor.textCursor().currentTable();
+    QVERIFY(table);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("x"));
+    QVERIFY(shown(editor, 600, 400));
+    const QRect cell = editor.cursorRect(table->cellAt(0, 0).firstCursorPosition());
+    std::unique_ptr<QMenu> menu(editor.build_context_menu(cell.center()));
+    QVERIFY(menu);
+    QAction *chosen = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == entry)
+            chosen = action;
+    }
+    QVERIFY(chosen);
+    chosen->trigger();
+    QCOMPARE(table->rows(), rows);
+    QCOMPARE(table->columns(), columns);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            QTextCursor text = table->cellAt(row, column).firstCursorPosition();
+            text.setPosition(table->cellAt(row, column).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            QCOMPARE(text.selectedText(), marked == QPoint(column, row) ? QStringLiteral("x") : QString());
+        }
+    }
 }
 
 void TestNoteEditorObjects::imagesResolveAndSize()
