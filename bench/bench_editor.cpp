@@ -16,8 +16,8 @@
 #include "editor/note_editor.h"
 #include "spelling/spelling_service.h"
 #include "storage/file_manager.h"
-#include "tabs/find_bar.h"
 
+#include "bench_editor_support.h"
 #include "bench_note_writer.h"
 #include "bench_timing.h"
 #include "spelling_note_writer.h"
@@ -55,111 +55,14 @@
 namespace {
 
 constexpr int chunk_size = 10000;
-constexpr double frame_budget_ms = 16.0;
 constexpr double recovery_copy_budget_ms = 50.0;
 constexpr double repaint_budget_ms = 8.0;
 constexpr double start_ratio_budget = 1.2; // typing at the start, against the reference
 constexpr double line_ratio_budget = 1.2; // a line change, against typing at the start
-constexpr double find_pass_ratio_budget = 1.0; // a search of the note, against QTextDocument::find
 constexpr double small_note_megabytes = 1.0;
 constexpr qint64 line_change_blocks = 2;
 constexpr std::uint32_t note_seed = 20240611;
 constexpr double spelling_slice_budget_ms = 8.0;
-
-// ---- Event and layout helpers ------------------------------------------------------
-
-// QCoreApplication::processEvents() runs one pass; zero-interval timers and
-// events posted by that pass need more.
-void drain_events()
-{
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    for (int pass = 0; pass < 100 && dispatcher->processEvents(QEventLoop::AllEvents); ++pass) { }
-}
-
-// Runs the event loop until spelling has answered every queued word (the
-// dictionary loads first); returns the longest pass of the loop meanwhile.
-double drain_spelling()
-{
-    SpellingService &spelling = SpellingService::shared();
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    QElapsedTimer overall;
-    overall.start();
-    double longest_ms = 0;
-    while (spelling.enabled() && (spelling.has_queued() || !spelling.is_ready()) && overall.elapsed() < 300000)
-        longest_ms = std::max(longest_ms, time_ms([&] { dispatcher->processEvents(QEventLoop::AllEvents); }));
-    drain_events();
-    return longest_ms;
-}
-
-// Paints now rather than at the next event-loop turn, so the paint is inside
-// the measured time.
-void settle(QTextEdit &edit)
-{
-    drain_events();
-    edit.viewport()->repaint();
-    drain_events();
-}
-
-// The layout runs lazily in 10 ms timer steps after a big change; asking for
-// the last block's rectangle finishes it now, so later timings do not pay for it.
-void finish_layout(QTextEdit &edit)
-{
-    const QTextDocument *document = edit.document();
-    document->documentLayout()->blockBoundingRect(document->lastBlock());
-}
-
-void show_and_wait(QTextEdit &edit)
-{
-    edit.resize(1000, 800);
-    edit.show();
-    edit.activateWindow();
-    edit.setFocus();
-    QElapsedTimer clock;
-    clock.start();
-    while (!(edit.windowHandle() && edit.windowHandle()->isExposed()) && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    settle(edit);
-}
-
-// ---- The widgets -------------------------------------------------------------------
-
-// A QTextEdit with the editor's font size, text column and fixed text
-// direction, so both wrap the same lines and neither pays for guessing the
-// direction of every paragraph.
-class ReferenceEdit : public QTextEdit
-{
-public:
-    explicit ReferenceEdit(int point_size)
-    {
-        QFont larger = font();
-        larger.setPointSize(point_size);
-        setFont(larger);
-        QTextOption option = document()->defaultTextOption();
-        option.setTextDirection(Qt::LeftToRight);
-        document()->setDefaultTextOption(option);
-        show_and_wait(*this);
-        const int side = (width() - NoteEditor::column_width) / 2;
-        setViewportMargins(side, 20, side, 20);
-    }
-};
-
-// The editor as its owner sets it up.
-struct Editor
-{
-    std::unique_ptr<NoteEditor> editor;
-    MarkdownHighlighter *highlighter = nullptr;
-};
-
-Editor make_editor(FileManager &fm)
-{
-    Editor made;
-    made.editor = std::make_unique<NoteEditor>(&fm);
-    made.highlighter = made.editor->highlighter();
-    made.highlighter->set_theme(QStringLiteral("Dark"));
-    made.editor->apply_theme(QStringLiteral("Dark"));
-    show_and_wait(*made.editor);
-    return made;
-}
 
 // ---- Loading -----------------------------------------------------------------------
 
@@ -204,34 +107,6 @@ template <typename Run> void with_layout_parked(QTextDocument &document, const R
 }
 
 // ---- Typing ------------------------------------------------------------------------
-
-enum class Where { Start, Middle, End };
-
-const char *where_name(Where where)
-{
-    switch (where) {
-    case Where::Start:
-        return "start";
-    case Where::Middle:
-        return "middle";
-    case Where::End:
-        return "end";
-    }
-    return "";
-}
-
-// In the middle, at the start of a line, so the keystrokes go into text.
-void place_cursor(QTextEdit &edit, Where where)
-{
-    QTextCursor cursor(edit.document());
-    if (where == Where::End)
-        cursor.movePosition(QTextCursor::End);
-    else if (where == Where::Middle)
-        cursor = QTextCursor(edit.document()->findBlockByNumber(edit.document()->blockCount() / 2));
-    edit.setTextCursor(cursor);
-    edit.ensureCursorVisible();
-    settle(edit);
-}
 
 // One keystroke's time, split where the work happens: the key event itself
 // (editing, the highlighter and the layout all run inside it), the events it
@@ -298,23 +173,6 @@ QTextBlock heading_from(QTextBlock from)
     return from;
 }
 
-// ---- Report ------------------------------------------------------------------------
-
-const char *verdict(bool ok)
-{
-    return ok ? "ok" : "OVER BUDGET";
-}
-
-void row(const char *label, const char *editor, const char *reference, const char *budget = "")
-{
-    std::printf("%-58s %12s %12s  %s\n", label, editor, reference, budget);
-}
-
-QByteArray ms(double value, int decimals = 0)
-{
-    return QByteArray::number(value, 'f', decimals) + " ms";
-}
-
 struct NoteStats
 {
     int lines = 0;
@@ -373,7 +231,7 @@ int profile(const Options &options, const QString &text, FileManager &fm)
     std::unique_ptr<ReferenceEdit> plain;
     QTextEdit *typed_in = nullptr;
     if (options.plain) {
-        plain = std::make_unique<ReferenceEdit>(made.editor->current_font_size);
+        plain = std::make_unique<ReferenceEdit>(made.editor->font_size());
         load_chunked(*plain, nullptr, text);
         typed_in = plain.get();
     } else {
@@ -416,11 +274,6 @@ LineChange line_change(NoteEditor &editor, Where where)
     change.total_ms = change.move_ms + time_ms([&] { settle(editor); });
     change.moved = editor.textCursor().block() != heading;
     return change;
-}
-
-QByteArray within(double value, double budget, const char *unit = " ms")
-{
-    return "<= " + QByteArray::number(budget, 'f', budget < 10 ? 1 : 0) + unit + ' ' + verdict(value <= budget);
 }
 
 // Typing and moving between lines in a loaded note, against the reference
@@ -502,7 +355,7 @@ bool spelling_report(FileManager &fm, int n)
     SpellingService &spelling = SpellingService::shared();
     const QString text = spanish_like_note(qsizetype(small_note_megabytes * 1024 * 1024), note_seed);
     Editor made = make_editor(fm);
-    ReferenceEdit reference(made.editor->current_font_size);
+    ReferenceEdit reference(made.editor->font_size());
     spelling.set_enabled(true);
     spelling.reset_longest_slice();
     // Loading already runs slices between its chunks: the note is spelled
@@ -535,110 +388,6 @@ bool spelling_report(FileManager &fm, int n)
     return slice_ms <= spelling_slice_budget_ms && on.total_ms <= frame_budget_ms && spelling.available();
 }
 
-namespace {
-
-// ---- Find in the note ---------------------------------------------------------------
-
-void send_letter(QWidget &widget, QChar letter)
-{
-    const auto key = Qt::Key(letter.toUpper().unicode());
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(letter));
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(letter));
-    QApplication::sendEvent(&widget, &press);
-    QApplication::sendEvent(&widget, &release);
-}
-
-// Qt's own search of every match, ignoring case, in the reference.
-double qt_find_all_ms(QTextDocument &document, const QString &query)
-{
-    return time_ms([&] {
-        for (QTextCursor found = document.find(query); !found.isNull(); found = document.find(query, found)) { }
-    });
-}
-
-// The search the bar makes once typing pauses (debounced on a long note):
-// waits past the pause, then times what the event loop has to do.
-double find_pass_ms()
-{
-    QThread::msleep(FindBar::debounce_ms + 30);
-    return time_ms([] { drain_events(); });
-}
-
-// Typing a query into the find bar over `editor`: each keystroke (the key
-// and what it queues at once) against one in a bare QLineEdit, and each
-// search pass against QTextDocument::find over the reference's same text.
-bool find_report(NoteEditor &editor, ReferenceEdit &reference, int rounds)
-{
-    const QString query = QStringLiteral("heading");
-    QWidget scope;
-    FindBar bar(scope, &scope);
-    scope.resize(800, 80);
-    scope.show();
-    QLineEdit plain;
-    plain.show();
-    bar.set_editor(&editor);
-    place_cursor(editor, Where::Start);
-    bar.open(FindBar::Mode::Find);
-    drain_events();
-
-    std::vector<double> keys, plain_keys, passes, qt_finds;
-    double first_pass = 0;
-    for (int round = 0; round < rounds; ++round) {
-        bar.query_field()->clear();
-        plain.clear();
-        find_pass_ms();
-        for (qsizetype at = 0; at < query.size(); ++at) {
-            keys.push_back(time_ms([&] {
-                send_letter(*bar.query_field(), query.at(at));
-                drain_events();
-            }));
-            const double pass = find_pass_ms();
-            if (round == 0 && at == 0)
-                first_pass = pass; // takes the note's text and folds it
-            else
-                passes.push_back(pass);
-            plain_keys.push_back(time_ms([&] {
-                send_letter(plain, query.at(at));
-                drain_events();
-            }));
-            qt_finds.push_back(qt_find_all_ms(*reference.document(), query.left(at + 1)));
-        }
-    }
-    const int found = bar.match_count();
-    // An edit makes the text be taken and folded again.
-    QTextCursor end(editor.document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(QStringLiteral(" heading"));
-    const double after_edit = find_pass_ms();
-    const bool counted = bar.match_count() == found + 1;
-
-    const double slowest_key = *std::max_element(keys.begin(), keys.end());
-    const double qt_find = median(qt_finds);
-    char label[96];
-    std::snprintf(label, sizeof label, "find: keystroke in the field, slowest of %zu", keys.size());
-    row(label, ms(slowest_key, 2), ms(*std::max_element(plain_keys.begin(), plain_keys.end()), 2),
-        within(slowest_key, frame_budget_ms).constData());
-    row("  median", ms(median(keys), 2), ms(median(plain_keys), 2));
-    bool ok = slowest_key <= frame_budget_ms && counted;
-    auto pass_row = [&](const char *text, double value) {
-        const double ratio = value / qt_find;
-        ok = ok && ratio <= find_pass_ratio_budget;
-        const QByteArray budget
-            = QByteArray::number(ratio, 'f', 2) + "x Qt's find " + within(ratio, find_pass_ratio_budget, "x");
-        row(text, ms(value, 1), ms(qt_find, 1), budget.constData());
-    };
-    std::snprintf(label, sizeof label, "find: search pass when typing pauses (median of %zu)", passes.size());
-    pass_row(label, median(passes));
-    pass_row("find: first search (text taken and folded)", first_pass);
-    std::snprintf(label, sizeof label, "find: search after an edit (%d matches%s)", bar.match_count(),
-                  counted ? "" : ", MISCOUNTED");
-    pass_row(label, after_edit);
-    bar.close_bar();
-    return ok;
-}
-
-} // namespace
-
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -659,7 +408,7 @@ int main(int argc, char *argv[])
     Editor made = make_editor(fm);
     NoteEditor &editor = *made.editor;
     MarkdownHighlighter *hl = made.highlighter;
-    ReferenceEdit reference(editor.current_font_size);
+    ReferenceEdit reference(editor.font_size());
     char label[96];
     std::printf("\n");
     row("", "editor", "QTextEdit", "budget");
@@ -702,7 +451,7 @@ int main(int argc, char *argv[])
     if (options.megabytes > small_note_megabytes) {
         const QString small = text.left(qsizetype(small_note_megabytes * 1024 * 1024));
         Editor small_made = make_editor(fm);
-        ReferenceEdit small_reference(editor.current_font_size);
+        ReferenceEdit small_reference(editor.font_size());
         load_chunked(*small_made.editor, small_made.editor.get(), small);
         small_made.editor->update_extra_selections();
         load_chunked(small_reference, nullptr, small);

@@ -194,12 +194,12 @@ int main(int argc, char *argv[])
     NoteEditor editor(&fm);
     editor.highlighter()->set_theme(QStringLiteral("Dark"));
     editor.apply_theme(QStringLiteral("Dark"));
-    show_and_wait(editor, editor.current_font_size);
+    show_and_wait(editor, editor.font_size());
     LineEditor line_based;
-    show_and_wait(line_based, editor.current_font_size);
+    show_and_wait(line_based, editor.font_size());
     line_based.set_side_margins();
     PlainEdit plain;
-    show_and_wait(plain, editor.current_font_size);
+    show_and_wait(plain, editor.font_size());
     plain.set_side_margins();
 
     std::printf("%-34s %13s %13s %13s\n", "", "editor", "line-based", "QTextEdit");

@@ -4,6 +4,7 @@
 #include "storage/note_file_watch.h"
 #include "storage/recovery_writer.h"
 #include "tabs/editor_area.h"
+#include "tabs/tabbed_editor_area.h"
 #include "tabs/title_editor.h"
 #include "workspace/workspace.h"
 
@@ -27,6 +28,9 @@ struct Pane
     explicit Pane(std::shared_ptr<RecoveryWriter> writer = nullptr)
         : recoveries(std::move(writer))
     {
+        // Asked as the tabs ask for their panes.
+        area.confirm_replace
+            = [this](const QString &title) { return TabbedEditorArea::ask_replace_outside_change(&area, title); };
     }
 
     VaultFixture vault;
@@ -405,7 +409,7 @@ void TestEditorArea::followsRename()
     QCOMPARE(p.area.save(), Outcome::Saved);
     QCOMPARE(p.disk(QStringLiteral("Nuevo/n.md")), QByteArray("más texto"));
     QVERIFY(!QFileInfo::exists(p.vault.path(QStringLiteral("Viejo"))));
-    QCOMPARE(p.editor()->current_note_path, QStringLiteral("Nuevo/n.md"));
+    QCOMPARE(p.editor()->note_path(), QStringLiteral("Nuevo/n.md"));
 }
 
 void TestEditorArea::attachFile()

@@ -9,6 +9,7 @@
 #include "workspace/workspace.h"
 
 #include "support/cout_capture.h"
+#include "support/dialog_answers.h"
 #include "support/shown.h"
 #include "support/vault_fixture.h"
 
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void openingNotes();
     void closeButtonsFollowTheirTabs();
     void closingSaves();
+    void closingAsksBeforeReplacingAnOutsideChange_data();
+    void closingAsksBeforeReplacingAnOutsideChange();
     void followsSidebar();
     void toolbar();
     void themeSwitchKeepsEveryTabsView();
@@ -207,6 +210,41 @@ void TestTabbedEditorArea::closingSaves()
     QVERIFY(!t.area->save_all());
 }
 
+// clang-format off
+void TestTabbedEditorArea::closingAsksBeforeReplacingAnOutsideChange_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("on_disk");
+    QTest::addColumn<int>("tabs_left");
+    QTest::newRow("nominal: Reemplazar writes the tab's text and closes it") << "Reemplazar" << QByteArray("mío texto de b.md") << 1;
+    QTest::newRow("robustness: Cancelar keeps the other program's text and the tab") << "Cancelar" << QByteArray("desde fuera") << 2;
+}
+// clang-format on
+
+// The panes the tabs make ask before a save writes over a change another
+// program made to their note.
+void TestTabbedEditorArea::closingAsksBeforeReplacingAnOutsideChange()
+{
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, on_disk);
+    QFETCH(int, tabs_left);
+    Tabs t;
+    t.area->load_note(QStringLiteral("a.md"));
+    t.area->open_note_in_new_tab(QStringLiteral("b.md"));
+    QVERIFY(t.settled());
+    QTextCursor start(t.area->editor_at(1)->text_editor()->document());
+    start.insertText(QStringLiteral("mío "));
+    t.vault.add(QStringLiteral("b.md"), "desde fuera");
+    QTRY_VERIFY(t.area->editor_at(1)->document()->changed_outside());
+
+    DialogAnswers dialogs({press(answer)});
+    t.area->close_tab(1);
+    QCOMPARE(dialogs.seen.size(), 1);
+    QCOMPARE(dialogs.seen.first().title, QStringLiteral("Cambios externos"));
+    QCOMPARE(VaultFixture::read_file(t.vault.path(QStringLiteral("b.md"))), on_disk);
+    QCOMPARE(t.area->count(), tabs_left);
+}
+
 void TestTabbedEditorArea::followsSidebar()
 {
     Tabs t;
@@ -318,11 +356,11 @@ void TestTabbedEditorArea::themeSwitchKeepsEveryTabsView()
     QVERIFY(tops.at(0) != tops.at(1));
 
     t.area->switch_theme(QStringLiteral("Dracula"));
-    QCOMPARE(t.area->text_editor()->current_theme, QStringLiteral("Dracula"));
+    QCOMPARE(t.area->text_editor()->theme(), QStringLiteral("Dracula"));
     QCOMPARE(top_line(), tops.at(1));
-    QCOMPARE(t.area->editor_at(0)->text_editor()->current_theme, QStringLiteral("Light"));
+    QCOMPARE(t.area->editor_at(0)->text_editor()->theme(), QStringLiteral("Light"));
     t.area->tab_widget()->setCurrentIndex(0);
-    QCOMPARE(t.area->text_editor()->current_theme, QStringLiteral("Dracula"));
+    QCOMPARE(t.area->text_editor()->theme(), QStringLiteral("Dracula"));
     QCoreApplication::processEvents();
     QCOMPARE(top_line(), tops.at(0));
 

@@ -150,10 +150,10 @@ void TestActions::commandsActOnTheCurrentTab()
     second->textCursor().insertText(QStringLiteral("tres "));
     w.actions()->action(ActionRegistry::Command::Undo)->trigger();
     QCOMPARE(second->toPlainText(), QStringLiteral("dos"));
-    const int size = second->current_font_size;
+    const int size = second->font_size();
     w.actions()->action(ActionRegistry::Command::ZoomIn)->trigger();
-    QCOMPARE(second->current_font_size, size + 1);
-    QCOMPARE(first->current_font_size, size);
+    QCOMPARE(second->font_size(), size + 1);
+    QCOMPARE(first->font_size(), size);
 
     // The save key works with the menu bar hidden, from the editor.
     second->setFocus();

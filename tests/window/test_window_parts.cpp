@@ -136,7 +136,7 @@ void TestWindowParts::themeReachesEveryTarget()
     applier.switch_theme(theme);
     QVERIFY2(bar->styleSheet().contains(in_title_bar), qPrintable(bar->styleSheet()));
     QVERIFY2(sidebar->tree_view()->styleSheet().contains(in_sidebar), qPrintable(sidebar->tree_view()->styleSheet()));
-    QCOMPARE(tabs->text_editor()->current_theme, theme);
+    QCOMPARE(tabs->text_editor()->theme(), theme);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices.at(0), (QVariantList{QStringLiteral("Tema cambiado a ") + theme, 2000}));
 }

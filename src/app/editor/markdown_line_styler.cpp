@@ -169,36 +169,31 @@ int MarkdownLineStyler::style_line(const QString &text, int previous_state, bool
         hide_or_gray(0, int(heading.capturedLength(1)), false);
     }
 
+    // Text between an opening and a closing marker (captures 1 and 3 of
+    // `pattern`, `opening` and `closing` characters long), markers included,
+    // takes `format`; the markers hide off the active line.
+    const auto style_enclosed
+        = [&](const QRegularExpression &pattern, const QTextCharFormat &format, int opening, int closing) {
+              for_each_match(pattern, text, [&](const QRegularExpressionMatch &m) {
+                  set_format(int(m.capturedStart()), int(m.capturedLength()), format);
+                  hide_or_gray(m.capturedStart(1), opening, false);
+                  hide_or_gray(m.capturedStart(3), closing, false);
+              });
+          };
     // Before bold and italic, which take their place where they overlap.
     QTextCharFormat struck;
     struck.setFontStrikeOut(true);
-    for_each_match(MarkdownPatterns::strikethrough(), text, [&](const QRegularExpressionMatch &m) {
-        set_format(int(m.capturedStart()), int(m.capturedLength()), struck);
-        hide_or_gray(m.capturedStart(1), 2, false);
-        hide_or_gray(m.capturedStart(3), 2, false);
-    });
+    style_enclosed(MarkdownPatterns::strikethrough(), struck, 2, 2);
     QTextCharFormat underlined;
     underlined.setFontUnderline(true);
-    for_each_match(MarkdownPatterns::underline(), text, [&](const QRegularExpressionMatch &m) {
-        set_format(int(m.capturedStart()), int(m.capturedLength()), underlined);
-        hide_or_gray(m.capturedStart(1), 3, false);
-        hide_or_gray(m.capturedStart(3), 4, false);
-    });
+    style_enclosed(MarkdownPatterns::underline(), underlined, 3, 4);
 
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for_each_match(MarkdownPatterns::bold(), text, [&](const QRegularExpressionMatch &m) {
-        set_format(int(m.capturedStart()), int(m.capturedLength()), bold);
-        hide_or_gray(m.capturedStart(1), 2, false);
-        hide_or_gray(m.capturedStart(3), 2, false);
-    });
+    style_enclosed(MarkdownPatterns::bold(), bold, 2, 2);
     QTextCharFormat italic;
     italic.setFontItalic(true);
-    for_each_match(MarkdownPatterns::italic(), text, [&](const QRegularExpressionMatch &m) {
-        set_format(int(m.capturedStart()), int(m.capturedLength()), italic);
-        hide_or_gray(m.capturedStart(1), 1, false);
-        hide_or_gray(m.capturedStart(3), 1, false);
-    });
+    style_enclosed(MarkdownPatterns::italic(), italic, 1, 1);
 
     // Image links vanish entirely: the picture shows after them.
     for (const QRegularExpression *pattern : {&MarkdownPatterns::image_link(), &MarkdownPatterns::wiki_image_link()}) {

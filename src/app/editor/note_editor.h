@@ -35,23 +35,28 @@ class NoteEditor : public QTextEdit
     Q_OBJECT
 
 public:
-    NoteEditor(FileManager *file_manager, QWidget *parent = nullptr);
+    // Pasted and dropped pictures and files are stored in `store`, which
+    // outlives the editor; null stores nothing.
+    explicit NoteEditor(FileManager *store, QWidget *parent = nullptr);
     ~NoteEditor() override;
 
     static constexpr int column_width = 800;
     static constexpr int minimum_font_size = 8;
     static constexpr double image_zoom_step = 1.1;
 
-    FileManager *fm = nullptr;
-    QString current_theme = QStringLiteral("Light");
-    int current_font_size = 14;
-    std::optional<QString> current_editor_bg;
-    std::optional<QString> current_text_color;
-    std::optional<QString> current_global_bg;
-    QColor code_bg_color;
-    bool is_loading = false;
-    QString current_note_path;
-    double image_scale = 1.0;
+    // The theme's name ("Light", "Dracula"...) and the text's point size.
+    const QString &theme() const { return m_theme; }
+    int font_size() const { return m_font_size; }
+    // The background of the code lines, as the theme gives it.
+    const QColor &code_bg_color() const { return m_code_bg_color; }
+    // How much the pictures are zoomed (1: as wide as the column allows).
+    double image_scale() const { return m_image_scale; }
+    // Whether the note is still arriving in chunks (see set_loading_state).
+    bool is_loading() const { return m_loading; }
+    // The id of the note shown: links to the pictures stored for it are
+    // relative to its folder; empty for none.
+    const QString &note_path() const { return m_note_path; }
+    void set_note_path(const QString &note_path) { m_note_path = note_path; }
 
     // Asks before a key deletes pictures; true means go ahead. Replaceable so
     // tests need no real message box.
@@ -104,7 +109,6 @@ public:
 
     // The "Copy" buttons over the code blocks.
     void update_copy_buttons();
-    void update_copy_buttons_position();
     const QList<QToolButton *> &copy_buttons() const;
 
     // The outline: inserts the table of contents at the cursor; jumps to
@@ -112,8 +116,6 @@ public:
     void generate_toc();
     void scroll_to_header(const QString &target);
     void update_image_sizes();
-    static void clear_image_cache();
-    static QImage _process_image_static(const QImage &image);
 
     // Code-block backgrounds and the highlighter's active line.
     void update_extra_selections();
@@ -153,7 +155,7 @@ Q_SIGNALS:
     void status_message(const QString &text);
     void read_only_changed(bool read_only);
     // The user is about to change the note while it is still loading
-    // (is_loading): a key, a paste or a drop, cut, undo or redo, a format or
+    // (is_loading()): a key, a paste or a drop, cut, undo or redo, a format or
     // insert command. Emitted before the change is made, so the owner can
     // complete the load first and the change is made to the whole note.
     void edit_while_loading();
@@ -184,6 +186,8 @@ private:
     // Whether a change of the user's may go ahead: not in read mode. While
     // the note is loading, the owner completes the load first.
     bool may_edit();
+    // Runs QTextEdit's own `edit` (undo, cut...) when may_edit allows it.
+    void edit_if_allowed(void (QTextEdit::*edit)());
     // The link to another note at `point` of the viewport, if any.
     std::optional<NoteLink> note_link_at(const QPoint &point) const;
     // Emits edit_while_loading, and keeps the cursor on the text it was on.
@@ -204,11 +208,22 @@ private:
     // Converted rich text, with its pictures and tables rendered.
     void insert_pasted_markdown(const QString &markdown);
     // Local files dropped or pasted: a link for each, one per line, at the
-    // cursor (see note_editor_files.cpp).
+    // cursor (see note_editor_paste.cpp).
     void insert_files(const QStringList &paths);
     // Saves a picture into the vault; returns the link target for the current
     // note and sets `absolute`, or an empty string after telling the user.
     QString store_picture(const QByteArray &bytes, const QString &file_name, QString &absolute);
+
+    FileManager *m_store = nullptr;
+    QString m_theme = QStringLiteral("Light");
+    int m_font_size = 14;
+    std::optional<QString> m_editor_bg;
+    std::optional<QString> m_text_color;
+    std::optional<QString> m_global_bg;
+    QColor m_code_bg_color;
+    bool m_loading = false;
+    QString m_note_path;
+    double m_image_scale = 1.0;
 
     // Owned here rather than by the document, so it goes before the members
     // its marker rule reads.

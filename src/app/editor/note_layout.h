@@ -69,6 +69,11 @@ protected:
     void documentChanged(int from, int removed, int added) override;
 
 private:
+    // The slices wait for the document to be quiet this long: a note
+    // arriving in pieces, or typing, goes first.
+    static constexpr int quiet_ms = 40;
+    static constexpr qreal unbounded = 1e7;
+
     struct Table
     {
         bool valid = false;

@@ -141,6 +141,37 @@ void render_tables(QTextDocument *document, int start, int end)
     edit.endEditBlock();
 }
 
+void apply(QTextTable *table, int row, int column, Edit edit)
+{
+    switch (edit) {
+    case Edit::InsertRowAbove:
+        table->insertRows(row, 1);
+        break;
+    case Edit::InsertRowBelow:
+        table->insertRows(row + 1, 1);
+        break;
+    case Edit::InsertColumnLeft:
+        table->insertColumns(column, 1);
+        break;
+    case Edit::InsertColumnRight:
+        table->insertColumns(column + 1, 1);
+        break;
+    case Edit::RemoveRow:
+        table->removeRows(row, 1);
+        break;
+    case Edit::RemoveColumn:
+        table->removeColumns(column, 1);
+        break;
+    case Edit::RemoveTable: {
+        QTextCursor whole = table->firstCursorPosition();
+        whole.setPosition(table->firstCursorPosition().position() - 1);
+        whole.setPosition(table->lastCursorPosition().position() + 1, QTextCursor::KeepAnchor);
+        whole.removeSelectedText();
+        break;
+    }
+    }
+}
+
 QString signature(const QTextTable *table)
 {
     QStringList rows;

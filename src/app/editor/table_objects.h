@@ -33,6 +33,20 @@ void render_tables(QTextDocument *document, int start = 0, int end = -1);
 // from an untouched one).
 QString signature(const QTextTable *table);
 
+// What the editor's context menu does to a table, at the cell it was opened on.
+enum class Edit {
+    InsertRowAbove,
+    InsertRowBelow,
+    InsertColumnLeft,
+    InsertColumnRight,
+    RemoveRow,
+    RemoveColumn,
+    RemoveTable, // the whole table goes, with the line it stood on
+};
+
+// Applies `edit` to `table` at the cell in `row` and `column`.
+void apply(QTextTable *table, int row, int column, Edit edit);
+
 // The table as Markdown: its own source when untouched, else a pipe table
 // (header row, separator with each surviving column's alignment, body rows)
 // with line breaks inside a cell written as "<br>".

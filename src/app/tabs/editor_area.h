@@ -53,6 +53,9 @@ public:
     void show_folder_placeholder(const QString &title);
     // The title, or nothing when the pane shows no note.
     std::optional<QString> save_current_note();
+    // Saves the note shown (a note still loading is completed first) and
+    // says what came of it; the status bar is told. Shows no dialog itself:
+    // over a change another program made, it asks confirm_replace.
     SaveOutcome save();
     // Shows nothing; the document is let go.
     void clear();
@@ -79,10 +82,14 @@ public:
     // The file to attach, or an empty string; replaceable so tests need no
     // real file dialog.
     std::function<QString(QWidget *parent)> choose_attachment;
+    // Whether a save may write over the change another program made to the
+    // note named `title`; the owner asks the user. Unset, such a save is
+    // refused and the file keeps the other program's text.
+    std::function<bool(const QString &title)> confirm_replace;
 
 Q_SIGNALS:
     void status_message(const QString &text, int timeout);
-    void note_loaded(bool success);
+    void note_loaded();
     // The note shown got a new id (a rename or move by this program).
     void note_id_changed(const QString &note_id);
 
@@ -131,9 +138,12 @@ private:
     void stop_lexing_ahead();
     void reload_from_disk();
     void on_deleted_outside();
-    bool confirm_replace_outside_change();
     void set_base_url(const QString &note_id);
     QString note_name() const;
+    // "Plan.md" as the title shows it: "Plan".
+    static QString without_md(const QString &title);
+    // A gray centred heading, and `text` under it, in place of a note.
+    static QString centred_notice(const QString &heading, const QString &text = QString());
 
     Workspace &m_workspace;
     QPointer<NoteDocument> m_document;

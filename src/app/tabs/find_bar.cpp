@@ -348,7 +348,7 @@ void FindBar::replace_current()
 {
     if (!may_replace())
         return;
-    if (m_editor->is_loading) {
+    if (m_editor->is_loading()) {
         // The owner completes the load first, so the replacement is made
         // to the whole note.
         Q_EMIT m_editor->edit_while_loading();
@@ -371,7 +371,7 @@ void FindBar::replace_all()
 {
     if (!may_replace())
         return;
-    if (m_editor->is_loading)
+    if (m_editor->is_loading())
         Q_EMIT m_editor->edit_while_loading();
     flush_pending_search();
     if (!m_text)

@@ -3,9 +3,9 @@
 #include "links/link_index.h"
 
 #include "base/app_settings.h"
+#include "dialogs/modern_confirm.h"
 #include "editor/note_editor.h"
 #include "tabs/find_bar.h"
-#include "tabs/title_editor.h"
 #include "workspace/workspace.h"
 
 #include <QAction>
@@ -100,9 +100,19 @@ QString TabbedEditorArea::title_for(const QString &note_id)
     return tab_text(note_id.section(QLatin1Char('/'), -1));
 }
 
+bool TabbedEditorArea::ask_replace_outside_change(QWidget *parent, const QString &title)
+{
+    return ModernConfirm::show(parent, QStringLiteral("Cambios externos"),
+                               QStringLiteral("«%1» cambió fuera de Nodra después de abrirla.\n"
+                                              "¿Reemplazar esa versión con la que tienes abierta?")
+                                   .arg(title),
+                               QStringLiteral("Reemplazar"), QStringLiteral("Cancelar"), ButtonRole::Danger);
+}
+
 EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString &note_id, int index)
 {
     auto *pane = new EditorArea(m_workspace, m_tab_widget);
+    pane->confirm_replace = [pane](const QString &title) { return ask_replace_outside_change(pane, title); };
     pane->setProperty(recorded_id_property, note_id);
     if (!m_theme.isEmpty())
         pane->switch_theme(m_theme, m_theme_text_color, m_theme_global_bg);
@@ -347,12 +357,6 @@ NoteEditor *TabbedEditorArea::text_editor() const
 {
     const EditorArea *pane = get_current_editor();
     return pane ? pane->text_editor() : nullptr;
-}
-
-TitleEditor *TabbedEditorArea::title_edit() const
-{
-    const EditorArea *pane = get_current_editor();
-    return pane ? pane->title_edit() : nullptr;
 }
 
 void TabbedEditorArea::clear()

@@ -12,7 +12,6 @@ struct NoteLink;
 class QAction;
 class QPushButton;
 class QTabWidget;
-class TitleEditor;
 class Workspace;
 
 // The note tabs: one EditorArea per tab, at least one tab, the tab bar shown
@@ -33,6 +32,9 @@ public:
     static QString tooltip_for(const QString &note_id);
     // The note's own name: its id's last part without ".md".
     static QString title_for(const QString &note_id);
+    // "Cambios externos": whether a save may write over the change another
+    // program made to the note named `title` (a pane's confirm_replace).
+    static bool ask_replace_outside_change(QWidget *parent, const QString &title);
 
     // A new empty pane in a tab at `index` (out of range: after the last);
     // a current tab stays current.
@@ -69,7 +71,6 @@ public:
     QString current_note_id() const;
     QString note_id_at(int index) const;
     NoteEditor *text_editor() const;
-    TitleEditor *title_edit() const;
     void clear();
     void attach_file();
     void switch_theme(const QString &theme, const std::optional<QString> &text_color = std::nullopt,

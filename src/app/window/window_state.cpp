@@ -175,7 +175,7 @@ void WindowState::start_preload(const QString &note_id, int top_block)
     m_places->add(*pane, note_id, top_block);
 }
 
-void WindowState::_on_preload_finished(bool)
+void WindowState::_on_preload_finished()
 {
     disconnect(m_preload_connection);
     if (!m_tabs.current_note_id().isEmpty()) {

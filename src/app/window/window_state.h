@@ -44,7 +44,7 @@ public:
     void preload_initial_state();
 
 public Q_SLOTS:
-    void _on_preload_finished(bool success);
+    void _on_preload_finished();
 
 Q_SIGNALS:
     void ready();
