@@ -1,6 +1,7 @@
 #include "tabs/editor_area.h"
 
 #include "base/app_settings.h"
+#include "base/background.h"
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_confirm.h"
@@ -9,6 +10,7 @@
 #include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
+#include "storage/note_title.h"
 #include "storage/vault_error.h"
 #include "tabs/empty_pane_hint.h"
 #include "tabs/title_editor.h"
@@ -21,18 +23,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 namespace {
-
-QString without_md(const QString &title)
-{
-    return title.endsWith(QLatin1String(".md")) ? title.chopped(3) : title;
-}
 
 QString centred_notice(const QString &heading, const QString &text = QString())
 {
@@ -212,7 +208,7 @@ bool EditorArea::has_unsaved_changes() const
 void EditorArea::on_note_id_changed(const QString &note_id)
 {
     m_text_editor->current_note_path = note_id;
-    m_title_edit->setPlainText(without_md(note_id.section(QLatin1Char('/'), -1)));
+    m_title_edit->setPlainText(NoteTitle::of(note_id));
     set_base_url(note_id);
     Q_EMIT note_id_changed(note_id);
 }
@@ -244,7 +240,7 @@ void EditorArea::load_note(const QString &note_id, bool is_folder, const QString
 
 void EditorArea::begin_loading(const QString &title)
 {
-    m_title_edit->setPlainText(without_md(title));
+    m_title_edit->setPlainText(NoteTitle::of(title));
     m_title_edit->setReadOnly(true);
     m_text_editor->setReadOnly(false);
     m_text_editor->setUpdatesEnabled(true);
@@ -274,15 +270,12 @@ void EditorArea::perform_load(quint64 load)
     const QString note_id = m_document->note_id();
     const QPointer<EditorArea> pane(this);
     const bool show_head = !m_recovered_text;
-    QThreadPool::globalInstance()->start([store, note_id, pane, load, show_head] {
+    Background::run(Background::shared_pool(), [store, note_id, pane, load, show_head] {
         const auto answer = [&](auto show) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [pane, load, show = std::move(show)] {
-                    if (pane && load == pane->m_load && pane->m_reading && pane->m_document)
-                        show(*pane);
-                },
-                Qt::QueuedConnection);
+            Background::deliver(pane, [load, show = std::move(show)](EditorArea &area) {
+                if (load == area.m_load && area.m_reading && area.m_document)
+                    show(area);
+            });
         };
         // The top of a long note first: its first screen does not wait
         // for the whole file to be read and decoded.

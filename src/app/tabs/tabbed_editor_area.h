@@ -27,12 +27,8 @@ class TabbedEditorArea : public QWidget
 public:
     explicit TabbedEditorArea(Workspace &workspace, QWidget *parent = nullptr);
 
-    // The tab's text for `title` ("Plan.md" shows as "Plan").
-    static QString tab_text(const QString &title);
     // "Proyectos / Ideas / Plan" for the id "Proyectos/Ideas/Plan.md"; "Sin nota" without an id.
     static QString tooltip_for(const QString &note_id);
-    // The note's own name: its id's last part without ".md".
-    static QString title_for(const QString &note_id);
 
     // A new empty pane in a tab at `index` (out of range: after the last);
     // a current tab stays current.

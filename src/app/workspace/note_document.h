@@ -3,13 +3,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 
 class NoteFileWatch;
-class QTextDocument;
 class Workspace;
 
 // One note open in the window, whatever shows it: the text the user edits,
