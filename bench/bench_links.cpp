@@ -10,6 +10,7 @@
 #include "links/link_index.h"
 #include "links/link_rewrite.h"
 #include "ripgrep.h"
+#include "storage/note_title.h"
 #include "switcher/quick_switcher.h"
 #include "switcher/switcher_ranking.h"
 #include "vault_generator.h"
@@ -56,7 +57,7 @@ QString plant_links(const QString &root)
         const int count = 1 + int(random.bounded(4));
         for (int n = 0; n < count; ++n) {
             const QString target = random.bounded(5) == 0 ? popular : ids.at(int(random.bounded(ids.size())));
-            const QString title = NoteCatalog::title_of(target);
+            const QString title = NoteTitle::of(target);
             switch (random.bounded(4)) {
             case 0:
                 links += "[[" + title.toUtf8() + "]] ";
@@ -117,7 +118,7 @@ int run()
         const double again = time_ms([&] { LinkIndex::scan(vault.path(), *snapshot, stop, threads); });
         LinkIndex index(vault.path());
         const double links_in = time_ms([&] {
-            const QString key = NoteCatalog::loose_title_key(NoteCatalog::title_of(popular));
+            const QString key = NoteCatalog::loose_title_key(NoteTitle::of(popular));
             backlink_count = 0;
             for (const auto &[source, at] : snapshot->by_title.value(key)) {
                 if (snapshot->catalog.resolve(snapshot->notes[source].links.at(at), source) == popular)
@@ -137,7 +138,7 @@ int run()
         // One keystroke at a time, as typed.
         QList<SwitcherRanking::Note> notes;
         for (const QString &id : snapshot->catalog.note_ids())
-            notes.append(SwitcherRanking::note_for(id, NoteCatalog::title_of(id)));
+            notes.append(SwitcherRanking::note_for(id, NoteTitle::of(id)));
         switcher.open(notes, {});
         std::vector<double> keys;
         for (qsizetype n = 1; n <= typed.size(); ++n)

@@ -164,8 +164,10 @@ int main(int argc, char *argv[])
     // the picture readers and the styles are warm before any note is
     // chosen. The same here: the splash's warm-up, then a first note.
     WarmupWorker warmup;
+    QEventLoop warm;
+    QObject::connect(&warmup, &WarmupWorker::finished_warmup, &warm, &QEventLoop::quit);
     warmup.start();
-    warmup.wait();
+    warm.exec();
     MarkdownLineStyler::start_warming_lexers();
     load_in_pane(first, [&] { first.load_note(QStringLiteral("calentar.md"), false, QStringLiteral("calentar")); });
     const Load mine

@@ -196,27 +196,29 @@ void TestImageCache::loaderRunsOffTheGuiThread()
     VaultFixture vault;
     vault.add(QStringLiteral("adjuntos/x.png"), png(30));
     const QString key = vault.path(QStringLiteral("notas/x.png"));
-    std::atomic<QThread *> decoded_on{nullptr};
+    ImageCache &cache = ImageCache::instance();
+    QObject receiver;
+    QStringList answered_keys;
+    QList<QThread *> answered_on;
+    int width = 0;
+    cache.request(key, vault.root(), &receiver, [&](const QString &answered, const QImage &image) {
+        answered_keys << answered;
+        answered_on << QThread::currentThread();
+        width = image.width();
+    });
 
-    auto *loader = new ImageLoader(
-        key,
-        [&decoded_on](const QImage &image) {
-            decoded_on = QThread::currentThread();
-            return image;
-        },
-        vault.root());
-    // Whoever connects owns the carrier; here, the test.
-    const std::unique_ptr<ImageLoaderSignals> carrier(loader->loader_signals);
-    QSignalSpy finished(carrier.get(), &ImageLoaderSignals::finished);
-    ImageCache::thread_pool()->start(loader);
+    // The window's thread does not take part in the load: it finishes while
+    // this thread only waits, and its answer waits for the event loop.
+    QVERIFY(ImageCache::thread_pool()->waitForDone(60000));
+    QVERIFY(answered_keys.isEmpty());
+    QVERIFY(cache.is_loading(key));
 
-    QVERIFY(finished.wait());
-    QVERIFY(decoded_on.load() != nullptr);
-    QVERIFY(decoded_on.load() != QThread::currentThread());
-    QCOMPARE(finished.count(), 1);
-    // The task's own key, not the adjuntos file it was found as.
-    QCOMPARE(finished.at(0).at(0).toString(), key);
-    QCOMPARE(finished.at(0).at(1).value<QImage>().width(), 30);
+    QTRY_COMPARE(answered_keys.size(), 1);
+    // The key asked for, not the adjuntos file it was found as.
+    QCOMPARE(answered_keys.first(), key);
+    QCOMPARE(answered_on.first(), QThread::currentThread());
+    QCOMPARE(width, 30);
+    QCOMPARE(cache.image(key).width(), 30);
 }
 
 // clang-format off

@@ -113,7 +113,6 @@ void TestStartupRules::warmupReportsInOrder()
     worker.start();
     // Counted, not waited for: the signal may come before a wait would begin.
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
-    worker.wait();
     QCoreApplication::processEvents();
     QCOMPARE(events,
              (QStringList{"Cargando librerías gráficas...", "10", "30", "Iniciando motor de renderizado...", "50",
@@ -132,7 +131,6 @@ void TestStartupRules::warmupFailureStillFinishes()
     // Counted, not waited for: a failing step finishes at once, often before
     // a wait would begin.
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    worker.wait();
     QCoreApplication::processEvents();
     QCOMPARE(progress, QList<int>{10}); // the bar stops where it was
     QCOMPARE(finished.size(), 1);

@@ -1,6 +1,6 @@
 #include "editor/image_cache.h"
 
-#include "base/idle_pool.h"
+#include "base/background.h"
 #include "editor/image_loader.h"
 
 #include <QColor>
@@ -58,8 +58,8 @@ QThreadPool *ImageCache::thread_pool()
     // Pictures are read and scaled when the processors have nothing else to
     // do: on a machine with few cores they would otherwise take turns with
     // the window's own thread while a note is laid out.
-    static QThreadPool *const pool = make_idle_pool(max_loader_threads);
-    return pool;
+    static QThreadPool &pool = Background::make_pool(max_loader_threads, QThread::IdlePriority);
+    return &pool;
 }
 
 bool ImageCache::contains(const QString &key) const
@@ -103,20 +103,15 @@ void ImageCache::request(const QString &key, const QString &root_path, QObject *
 
     m_loading.insert(key);
     ++m_loads_started;
-    auto *loader = new ImageLoader(key, &ImageCache::process_image, root_path);
-    ImageLoaderSignals *carrier = loader->loader_signals;
-    // Owned here, not by the task: the pool deletes the task as soon as it
-    // has run, possibly before its queued signal has been delivered.
-    carrier->setParent(this);
-    connect(
-        carrier, &ImageLoaderSignals::finished, carrier,
-        [this, carrier](const QString &path, const QImage &image) { on_loaded(carrier, path, image); },
-        Qt::QueuedConnection);
-    loader->setAutoDelete(true);
-    thread_pool()->start(loader);
+    // Answered with the key it was asked for, not the file the picture was
+    // found as.
+    Background::run(
+        *thread_pool(), this,
+        [key, root_path] { return ImageLoader::find_and_decode(key, &ImageCache::process_image, root_path); },
+        [key](ImageCache &cache, const QImage &image) { cache.on_loaded(key, image); });
 }
 
-void ImageCache::on_loaded(ImageLoaderSignals *carrier, const QString &key, const QImage &image)
+void ImageCache::on_loaded(const QString &key, const QImage &image)
 {
     m_loading.remove(key);
     cache_image(key, image);
@@ -127,7 +122,6 @@ void ImageCache::on_loaded(ImageLoaderSignals *carrier, const QString &key, cons
         if (waiter.receiver)
             waiter.callback(key, image);
     }
-    carrier->deleteLater();
     Q_EMIT image_loaded(key);
 }
 

@@ -11,7 +11,6 @@
 #include <functional>
 
 class QThreadPool;
-class ImageLoaderSignals;
 
 // The pictures all editors share, and the background loads that fill it.
 // GUI thread only; the loads themselves run on a private pool.
@@ -81,7 +80,7 @@ private:
         Callback callback;
     };
 
-    void on_loaded(ImageLoaderSignals *carrier, const QString &key, const QImage &image);
+    void on_loaded(const QString &key, const QImage &image);
 
     QHash<QString, QImage> m_cache;
     QStringList m_order;

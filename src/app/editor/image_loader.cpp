@@ -37,20 +37,6 @@ QByteArray encode(const QImage &image, const char *format)
 
 } // namespace
 
-ImageLoader::ImageLoader(const QString &path, Processor processor, const QString &root_path)
-    : loader_signals(new ImageLoaderSignals)
-    , m_path(path)
-    , m_processor(std::move(processor))
-    , m_root_path(root_path)
-{
-}
-
-void ImageLoader::run()
-{
-    const QImage image = find_and_decode(m_path, m_processor, m_root_path);
-    Q_EMIT loader_signals->finished(m_path, image);
-}
-
 QString ImageLoader::locate(const QString &path, const QString &root_path)
 {
     // Without a root there is no vault to search, and an empty root would

@@ -1,5 +1,7 @@
 #include "editor/link_completer.h"
 
+#include "storage/note_title.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QKeyEvent>
@@ -110,7 +112,7 @@ void LinkCompleter::take_notes()
         return;
     m_notes.reserve(m_snapshot->catalog.note_ids().size());
     for (const QString &id : m_snapshot->catalog.note_ids())
-        m_notes.append(SwitcherRanking::note_for(id, NoteCatalog::title_of(id)));
+        m_notes.append(SwitcherRanking::note_for(id, NoteTitle::of(id)));
 }
 
 void LinkCompleter::refresh()
@@ -163,7 +165,7 @@ void LinkCompleter::choose(const QModelIndex &index)
     if (!typed)
         return;
     // The title when it finds this note from here, else its path.
-    QString target = NoteCatalog::title_of(id);
+    QString target = NoteTitle::of(id);
     if (m_snapshot) {
         NoteLink probe;
         probe.target = target;

@@ -2,7 +2,7 @@
 
 #include "links/note_links.h"
 
-#include "base/idle_pool.h"
+#include "base/background.h"
 #include "markdown/markdown_patterns.h"
 #include "markdown/source_lexer.h"
 #include "theme/themes.h"
@@ -314,18 +314,18 @@ QThreadPool &MarkdownLineStyler::lexing_worker()
 {
     // A task still running when the program ends is waited for; each stops
     // at its next line once told to.
-    static QThreadPool *const pool = make_idle_pool(1);
-    return *pool;
+    static QThreadPool &pool = Background::make_pool(1, QThread::IdlePriority);
+    return pool;
 }
 
 void MarkdownLineStyler::start_lex_ahead(QString text, std::shared_ptr<std::atomic_bool> stop)
 {
-    lexing_worker().start([text = std::move(text), stop = std::move(stop)] { lex_ahead(text, *stop); });
+    Background::run(lexing_worker(), [text = std::move(text), stop = std::move(stop)] { lex_ahead(text, *stop); });
 }
 
 void MarkdownLineStyler::start_warming_lexers()
 {
-    lexing_worker().start(&SourceLexer::warm_up_common);
+    Background::run(lexing_worker(), &SourceLexer::warm_up_common);
 }
 
 void MarkdownLineStyler::style_code(const QString &text, int state, const FormatSink &set_format)

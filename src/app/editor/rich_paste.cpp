@@ -1,5 +1,7 @@
 #include "editor/rich_paste.h"
 
+#include "base/match_replace.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -95,30 +97,25 @@ QString html_to_markdown(const QString &html, const StorePicture &store)
     QString markdown = document.toMarkdown();
 
     static const QRegularExpression picture(QStringLiteral("!\\[([^\\]]*)\\]\\(([^)\\s]+)\\)"));
-    QString result;
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator matches = picture.globalMatch(markdown);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        static const QRegularExpression stand_in(QStringLiteral("^nodra-picture-(\\d+)$"));
-        const QRegularExpressionMatch number = stand_in.match(match.captured(2));
-        if (!number.hasMatch())
-            continue;
-        const QString source = sources.value(number.captured(1).toInt());
-        QByteArray bytes;
-        QString file_name;
-        QString target = source;
-        if (picture_bytes(source, bytes, file_name) && store)
-            target = store(bytes, file_name);
-        result += markdown.mid(copied, match.capturedStart() - copied);
-        // A picture that could not be stored keeps its address, unless that
-        // is the whole picture as data.
-        if (!target.isEmpty() && !target.startsWith(QLatin1String("data:")))
-            result += QStringLiteral("![%1](%2)")
-                          .arg(target == source ? match.captured(1) : QStringLiteral("Image"), target);
-        copied = match.capturedEnd();
-    }
-    result += markdown.mid(copied);
+    static const QRegularExpression stand_in(QStringLiteral("^nodra-picture-(\\d+)$"));
+    QString result
+        = MatchReplace::each(markdown, picture, [&](const QRegularExpressionMatch &match) -> std::optional<QString> {
+              const QRegularExpressionMatch number = stand_in.match(match.captured(2));
+              if (!number.hasMatch())
+                  return std::nullopt;
+              const QString source = sources.value(number.captured(1).toInt());
+              QByteArray bytes;
+              QString file_name;
+              QString target = source;
+              if (picture_bytes(source, bytes, file_name) && store)
+                  target = store(bytes, file_name);
+              // A picture that could not be stored keeps its address, unless that
+              // is the whole picture as data.
+              if (target.isEmpty() || target.startsWith(QLatin1String("data:")))
+                  return QString();
+              return QStringLiteral("![%1](%2)")
+                  .arg(target == source ? match.captured(1) : QStringLiteral("Image"), target);
+          });
 
     // The paste goes in where the cursor is: no blank lines around it.
     while (result.startsWith(QLatin1Char('\n')))

@@ -1,6 +1,7 @@
 #include "exporters/document_exporter.h"
 
 #include "base/log_line.h"
+#include "base/match_replace.h"
 #include "exporters/docx_markdown.h"
 #include "exporters/docx_writer.h"
 #include "exporters/odt_headings.h"
@@ -84,36 +85,29 @@ QString DocumentExporter::with_placed_pictures(const QString &html_content) cons
     // one of its files happens to share the last part of the address.
     static const QRegularExpression url_scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
 
-    QString out;
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator tags = tag.globalMatch(html_content);
-    while (tags.hasNext()) {
-        const QRegularExpressionMatch tag_match = tags.next();
-        const QString original = tag_match.captured();
-        const QRegularExpressionMatch source_match = source.match(original);
-        if (!source_match.hasMatch())
-            continue;
-        const QString value = source_match.captured(1);
-        if (url_scheme.match(value).hasMatch())
-            continue;
-        std::optional<QString> path = m_file_manager->resolve_file_path(value);
-        const QString decoded = decoded_source(value);
-        if (!path && decoded != value)
-            path = m_file_manager->resolve_file_path(decoded);
-        const QSize size = path ? natural_size(*path) : QSize();
-        if (size.isEmpty())
-            continue;
-        const qint64 height = (qint64(odt_picture_width) * size.height() + size.width() / 2) / size.width();
-        const QString placed
-            = QStringLiteral("src=\"%1\" width=\"%2\" height=\"%3\"")
-                  .arg(path->toHtmlEscaped(), QString::number(odt_picture_width), QString::number(height));
-        out += QStringView(html_content).mid(copied, tag_match.capturedStart() - copied);
-        out += original.left(source_match.capturedStart()).remove(size_attribute) + placed
-            + original.mid(source_match.capturedEnd()).remove(size_attribute);
-        copied = tag_match.capturedEnd();
-    }
-    out += QStringView(html_content).mid(copied);
-    return out;
+    return MatchReplace::each(
+        html_content, tag, [&](const QRegularExpressionMatch &tag_match) -> std::optional<QString> {
+            const QString original = tag_match.captured();
+            const QRegularExpressionMatch source_match = source.match(original);
+            if (!source_match.hasMatch())
+                return std::nullopt;
+            const QString value = source_match.captured(1);
+            if (url_scheme.match(value).hasMatch())
+                return std::nullopt;
+            std::optional<QString> path = m_file_manager->resolve_file_path(value);
+            const QString decoded = decoded_source(value);
+            if (!path && decoded != value)
+                path = m_file_manager->resolve_file_path(decoded);
+            const QSize size = path ? natural_size(*path) : QSize();
+            if (size.isEmpty())
+                return std::nullopt;
+            const qint64 height = (qint64(odt_picture_width) * size.height() + size.width() / 2) / size.width();
+            const QString placed
+                = QStringLiteral("src=\"%1\" width=\"%2\" height=\"%3\"")
+                      .arg(path->toHtmlEscaped(), QString::number(odt_picture_width), QString::number(height));
+            return original.left(source_match.capturedStart()).remove(size_attribute) + placed
+                + original.mid(source_match.capturedEnd()).remove(size_attribute);
+        });
 }
 
 Result<void> DocumentExporter::export_odt(const QString &html_content, const QString &output_path,

@@ -1,5 +1,6 @@
 #include "exporters/docx_inlines.h"
 
+#include "base/match_replace.h"
 #include "links/note_links.h"
 #include "markdown/markdown_patterns.h"
 #include "markdown/markdown_tree.h"
@@ -312,11 +313,7 @@ QString html_text(const QString &html)
     QString text = html;
     text.replace(line_break, QStringLiteral("\n")).remove(comment).remove(tag);
 
-    QString out;
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator references = reference.globalMatch(text);
-    while (references.hasNext()) {
-        const QRegularExpressionMatch match = references.next();
+    return MatchReplace::each(text, reference, [](const QRegularExpressionMatch &match) -> std::optional<QString> {
         const QString name = match.captured(1);
         QString decoded;
         if (name.startsWith(QLatin1Char('#'))) {
@@ -329,13 +326,9 @@ QString html_text(const QString &html)
             decoded = named.value(name);
         }
         if (decoded.isEmpty())
-            continue;
-        out += QStringView(text).mid(copied, match.capturedStart() - copied);
-        out += decoded;
-        copied = match.capturedEnd();
-    }
-    out += QStringView(text).mid(copied);
-    return out;
+            return std::nullopt;
+        return decoded;
+    });
 }
 
 } // namespace DocxInlines

@@ -1,5 +1,7 @@
 #include "exporters/rich_text_html.h"
 
+#include "base/match_replace.h"
+
 #include <QRegularExpression>
 
 QString RichTextHtml::with_drawn_checkboxes(QString html)
@@ -8,17 +10,9 @@ QString RichTextHtml::with_drawn_checkboxes(QString html)
     html.replace(task_list, QStringLiteral("<ul style=\"list-style-type: none;\">\\1"));
     static const QRegularExpression checkbox(
         QStringLiteral("<input type=\"checkbox\"( checked=\"\")? disabled=\"\" />"));
-    QString out;
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator matches = checkbox.globalMatch(html);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        out += QStringView(html).mid(copied, match.capturedStart() - copied);
-        out += match.capturedLength(1) > 0 ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
-        copied = match.capturedEnd();
-    }
-    out += QStringView(html).mid(copied);
-    return out;
+    return MatchReplace::each(html, checkbox, [](const QRegularExpressionMatch &match) {
+        return match.capturedLength(1) > 0 ? QStringLiteral("\u2611") : QStringLiteral("\u2610");
+    });
 }
 
 QString RichTextHtml::for_rich_text(const QString &html)

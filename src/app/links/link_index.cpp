@@ -1,12 +1,12 @@
 #include "links/link_index.h"
 
-#include "base/idle_pool.h"
+#include "base/background.h"
 #include "storage/file_name_codec.h"
+#include "storage/note_title.h"
 #include "storage/text_codec.h"
 #include "storage/vault_walker.h"
 #include "storage/whole_file.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QSet>
@@ -33,8 +33,8 @@ bool is_note_name(const std::string &name)
 // backlinks, the "[[" list and the plan of a rename would stay behind.
 QThreadPool &index_worker()
 {
-    static QThreadPool *const pool = make_background_pool(1);
-    return *pool;
+    static QThreadPool &pool = Background::make_pool(1, QThread::NormalPriority);
+    return pool;
 }
 
 // One note found by the walk.
@@ -158,8 +158,7 @@ bool read_note(const Listed &listed, Scratch &scratch, LinkIndex::Note &note)
             link.line = line;
             auto key = scratch.keys.constFind(link.target);
             if (key == scratch.keys.constEnd())
-                key = scratch.keys.insert(link.target,
-                                          NoteCatalog::loose_title_key(NoteCatalog::title_of(link.target)));
+                key = scratch.keys.insert(link.target, NoteCatalog::loose_title_key(NoteTitle::of(link.target)));
             note.link_keys.append(*key);
             note.links.append(link);
             note.link_lines.append(shown);
@@ -209,38 +208,34 @@ void LinkIndex::run_scan()
     const QPointer<LinkIndex> guard(this);
     // Everything that grows with the vault happens on the worker: the
     // scan, the comparison with the last snapshot, and letting it go.
-    index_worker().start([guard, root = m_root_path, previous = m_snapshot, first = !m_ready, stop = m_stop] {
-        std::shared_ptr<const Snapshot> next = scan(root, *previous, *stop, int(std::thread::hardware_concurrency()));
-        if (!next)
-            return;
-        QStringList added;
-        QStringList removed;
-        if (!first) {
-            auto listed = [](const Snapshot &s) {
-                QSet<QString> items(s.catalog.note_ids().cbegin(), s.catalog.note_ids().cend());
-                for (const QString &folder : s.folders)
-                    items.insert(folder);
-                return items;
-            };
-            const QSet<QString> before = listed(*previous);
-            const QSet<QString> after = listed(*next);
-            for (const QString &id : after) {
-                if (!before.contains(id))
-                    added.append(id);
+    Background::run(
+        index_worker(), [guard, root = m_root_path, previous = m_snapshot, first = !m_ready, stop = m_stop] {
+            std::shared_ptr<const Snapshot> next
+                = scan(root, *previous, *stop, int(std::thread::hardware_concurrency()));
+            if (!next)
+                return;
+            QStringList added;
+            QStringList removed;
+            if (!first) {
+                auto listed = [](const Snapshot &s) {
+                    QSet<QString> items(s.catalog.note_ids().cbegin(), s.catalog.note_ids().cend());
+                    for (const QString &folder : s.folders)
+                        items.insert(folder);
+                    return items;
+                };
+                const QSet<QString> before = listed(*previous);
+                const QSet<QString> after = listed(*next);
+                for (const QString &id : after) {
+                    if (!before.contains(id))
+                        added.append(id);
+                }
+                for (const QString &id : before) {
+                    if (!after.contains(id))
+                        removed.append(id);
+                }
             }
-            for (const QString &id : before) {
-                if (!after.contains(id))
-                    removed.append(id);
-            }
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, next, added, removed] {
-                if (guard)
-                    guard->take(next, added, removed);
-            },
-            Qt::QueuedConnection);
-    });
+            Background::deliver(guard, [next, added, removed](LinkIndex &index) { index.take(next, added, removed); });
+        });
 }
 
 void LinkIndex::take(std::shared_ptr<const Snapshot> snapshot, const QStringList &added, const QStringList &removed)
@@ -248,7 +243,7 @@ void LinkIndex::take(std::shared_ptr<const Snapshot> snapshot, const QStringList
     m_scanning = false;
     std::shared_ptr<const Snapshot> previous = std::exchange(m_snapshot, std::move(snapshot));
     // The old snapshot is freed on the worker too, unless a view still holds it.
-    index_worker().start([previous = std::move(previous)] {});
+    Background::run(index_worker(), [previous = std::move(previous)] {});
     m_ready = true;
     watch_folders();
     Q_EMIT updated(added, removed);
@@ -277,7 +272,7 @@ QList<LinkIndex::Backlink> LinkIndex::backlinks(const QString &note_id) const
 {
     QList<Backlink> found;
     const Snapshot &s = *m_snapshot;
-    const QString key = NoteCatalog::loose_title_key(NoteCatalog::title_of(note_id));
+    const QString key = NoteCatalog::loose_title_key(NoteTitle::of(note_id));
     for (const auto &[source, index] : s.by_title.value(key)) {
         if (source == note_id)
             continue;

@@ -1,6 +1,7 @@
 #include "links/link_rewrite.h"
 
 #include "storage/file_manager.h"
+#include "storage/note_title.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -71,7 +72,7 @@ QString target_text(const NoteLink &link, QStringView link_text, const QString &
         // A link written as a path stays one; a title stays a title unless
         // it would then find another note.
         NoteLink probe = link;
-        probe.target = NoteCatalog::title_of(target);
+        probe.target = NoteTitle::of(target);
         if (!link.target.contains(QLatin1Char('/')) && after.resolve(probe, source_after) == target)
             return probe.target;
         const QString path = without_md(target);
@@ -133,8 +134,8 @@ Plan plan(const LinkIndex::Snapshot &snapshot, const Rename &rename)
         if (renamed == id)
             continue;
         moved.insert(id);
-        titles.insert(NoteCatalog::loose_title_key(NoteCatalog::title_of(id)));
-        titles.insert(NoteCatalog::loose_title_key(NoteCatalog::title_of(renamed)));
+        titles.insert(NoteCatalog::loose_title_key(NoteTitle::of(id)));
+        titles.insert(NoteCatalog::loose_title_key(NoteTitle::of(renamed)));
     }
     QHash<QString, QSet<int>> candidates;
     for (const QString &key : titles) {

@@ -1,5 +1,6 @@
 #include "links/note_catalog.h"
 
+#include "storage/note_title.h"
 #include "storage/text_fold.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ QString id_key(const QString &id)
 
 NoteCatalog::Keys NoteCatalog::keys_for(const QString &note_id)
 {
-    const QString title = title_of(note_id);
+    const QString title = NoteTitle::of(note_id);
     return {id_key(note_id), title_key(title), loose_title_key(title)};
 }
 
@@ -72,11 +73,6 @@ NoteCatalog NoteCatalog::with_renamed(const QList<std::pair<qsizetype, QString>>
         renamed.m_by_loose_title[new_keys.loose_title_key].append(new_id);
     }
     return renamed;
-}
-
-QString NoteCatalog::title_of(const QString &note_id)
-{
-    return without_md(note_id.mid(note_id.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
 QString NoteCatalog::folder_of(const QString &note_id)

@@ -47,8 +47,6 @@ public:
     // The id of the note `link` (in note `from_id`) names, or no value.
     std::optional<QString> resolve(const NoteLink &link, const QString &from_id) const;
 
-    // "Plan" for "Proyectos/Plan.md".
-    static QString title_of(const QString &note_id);
     // "Proyectos" for "Proyectos/Plan.md", empty at the root.
     static QString folder_of(const QString &note_id);
     // The key under which a title is compared: case folded, one Unicode form.

@@ -1,6 +1,7 @@
 #include "markdown/markdown_renderer.h"
 
 #include "base/log_line.h"
+#include "base/match_replace.h"
 #include "markdown/abbreviations.h"
 #include "markdown/attribute_lists.h"
 #include "markdown/code_colouring.h"
@@ -29,20 +30,12 @@ QString unescape(QString text)
 QString rewrite_wiki_images(const QString &text)
 {
     static const QRegularExpression wiki_image(QStringLiteral("!\\[\\[([^\\n]*?)\\]\\]"));
-    QString out;
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator matches = wiki_image.globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
+    return MatchReplace::each(text, wiki_image, [](const QRegularExpressionMatch &match) {
         const QString inner = match.captured(1);
         const QString target
             = inner.left(inner.indexOf(QLatin1Char('|')) < 0 ? inner.size() : inner.indexOf(QLatin1Char('|')));
-        out += QStringView(text).mid(copied, match.capturedStart() - copied);
-        out += QStringLiteral("![%1](%1)").arg(target);
-        copied = match.capturedEnd();
-    }
-    out += QStringView(text).mid(copied);
-    return out;
+        return QStringLiteral("![%1](%1)").arg(target);
+    });
 }
 
 using Placeholders = QHash<QString, QString>; // token → the text it stands for
@@ -54,19 +47,11 @@ QString shield(const QString &text, Placeholders &placeholders)
     static const QRegularExpression nbsp(QStringLiteral("&nbsp;"));
     QString shielded = text;
     for (const QRegularExpression *pattern : {&attachment, &clip, &nbsp}) {
-        QString out;
-        qsizetype copied = 0;
-        QRegularExpressionMatchIterator matches = pattern->globalMatch(shielded);
-        while (matches.hasNext()) {
-            const QRegularExpressionMatch match = matches.next();
+        shielded = MatchReplace::each(shielded, *pattern, [&](const QRegularExpressionMatch &match) {
             const QString token = ShieldTokens::fresh();
             placeholders.insert(token, match.captured());
-            out += QStringView(shielded).mid(copied, match.capturedStart() - copied);
-            out += token;
-            copied = match.capturedEnd();
-        }
-        out += QStringView(shielded).mid(copied);
-        shielded = out;
+            return token;
+        });
     }
     return shielded;
 }
@@ -77,22 +62,13 @@ QString restore(const QString &html, const Placeholders &placeholders)
 {
     if (placeholders.isEmpty())
         return html;
-    const QRegularExpression &token = ShieldTokens::pattern();
-    QString out;
-    out.reserve(html.size());
-    qsizetype copied = 0;
-    QRegularExpressionMatchIterator matches = token.globalMatch(html);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        const auto original = placeholders.constFind(match.captured());
-        if (original == placeholders.cend())
-            continue;
-        out += QStringView(html).mid(copied, match.capturedStart() - copied);
-        out += *original;
-        copied = match.capturedEnd();
-    }
-    out += QStringView(html).mid(copied);
-    return out;
+    return MatchReplace::each(html, ShieldTokens::pattern(),
+                              [&](const QRegularExpressionMatch &match) -> std::optional<QString> {
+                                  const auto original = placeholders.constFind(match.captured());
+                                  if (original == placeholders.cend())
+                                      return std::nullopt;
+                                  return *original;
+                              });
 }
 
 // Raw inline HTML reaches the output as written, so the internal picture tag

@@ -2,6 +2,7 @@
 
 #include "links/note_catalog.h"
 #include "sidebar/selection_marker_delegate.h"
+#include "storage/note_title.h"
 
 #include <QLabel>
 #include <QStandardItemModel>
@@ -59,7 +60,7 @@ void BacklinksPanel::show_backlinks(const QString &note_id, const QList<LinkInde
     m_heading->setText(links.isEmpty() ? QStringLiteral("Enlaces entrantes")
                                        : QStringLiteral("Enlaces entrantes (%1)").arg(links.size()));
     for (const LinkIndex::Backlink &link : links) {
-        auto *row = new QStandardItem(NoteCatalog::title_of(link.source_id));
+        auto *row = new QStandardItem(NoteTitle::of(link.source_id));
         row->setData(link.source_id, id_role);
         row->setData(link.line, line_role);
         row->setData(link.line_text, SelectionMarkerDelegate::ContextRole);

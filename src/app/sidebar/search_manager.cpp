@@ -1,18 +1,17 @@
 #include "sidebar/search_manager.h"
 
+#include "base/background.h"
 #include "models/note_item.h"
 #include "sidebar/selection_marker_delegate.h"
 #include "storage/text_fold.h"
 #include "theme/themes.h"
 
 #include <QAbstractItemModel>
-#include <QCoreApplication>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QStyle>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -118,17 +117,9 @@ void SearchManager::perform_smart_search(const QString &text)
     // vault meanwhile. Its results come back to the GUI thread and are shown
     // only if no newer search started.
     const std::shared_ptr<FileManager> fm = m_fm;
-    const QPointer<SearchManager> guard(this);
-    QThreadPool::globalInstance()->start([fm, query, search, guard] {
-        const QList<SearchHit> hits = search_files(*fm, query);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, search, hits] {
-                if (guard)
-                    guard->show_results(search, hits);
-            },
-            Qt::QueuedConnection);
-    });
+    Background::run(
+        Background::shared_pool(), this, [fm, query] { return search_files(*fm, query); },
+        [search](SearchManager &manager, const QList<SearchHit> &hits) { manager.show_results(search, hits); });
     Q_EMIT search_started(query);
 }
 

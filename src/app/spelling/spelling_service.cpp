@@ -1,11 +1,12 @@
 #include "spelling/spelling_service.h"
 
 #include "base/app_settings.h"
+#include "base/background.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QThread>
+#include <QThreadPool>
 
 SpellingService &SpellingService::shared()
 {
@@ -32,33 +33,28 @@ SpellingService::SpellingService(const QString &dictionary, const QString &perso
         start_loading();
 }
 
-SpellingService::~SpellingService()
-{
-    if (m_loader)
-        m_loader->wait();
-}
+SpellingService::~SpellingService() = default;
 
 void SpellingService::start_loading()
 {
-    if (m_loader || m_checker || !available())
+    if (m_loading || m_checker || !available())
         return;
-    m_loaded = std::make_shared<std::unique_ptr<SpellChecker>>();
-    m_loader = QThread::create([loaded = m_loaded, dictionary = m_dictionary, personal = m_personal_path] {
-        *loaded = std::make_unique<SpellChecker>(dictionary, personal);
-    });
-    m_loader->setParent(this);
-    connect(m_loader, &QThread::finished, this, &SpellingService::take_loaded);
+    m_loading = true;
     // Below the window's thread: on a machine with few cores, start-up and
     // typing keep their processor.
-    m_loader->start(QThread::LowPriority);
+    static QThreadPool &loader = Background::make_pool(1, QThread::LowPriority);
+    Background::run(
+        loader, this,
+        [dictionary = m_dictionary, personal = m_personal_path] {
+            return std::make_shared<SpellChecker>(dictionary, personal);
+        },
+        [](SpellingService &service, const std::shared_ptr<SpellChecker> &checker) { service.take_loaded(checker); });
 }
 
-void SpellingService::take_loaded()
+void SpellingService::take_loaded(const std::shared_ptr<SpellChecker> &checker)
 {
-    m_checker = std::move(*m_loaded);
-    m_loaded.reset();
-    m_loader->deleteLater();
-    m_loader = nullptr;
+    m_checker = checker;
+    m_loading = false;
     schedule();
 }
 

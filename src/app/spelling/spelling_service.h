@@ -11,8 +11,6 @@
 #include <deque>
 #include <memory>
 
-class QThread;
-
 // The spelling every open editor shares: one SpellChecker, loaded on a
 // thread of its own (the dictionary takes a good part of a second); the
 // answers found so far (word → correct?), which is all an editor looks at
@@ -77,17 +75,15 @@ Q_SIGNALS:
 
 private:
     void start_loading();
-    void take_loaded();
+    void take_loaded(const std::shared_ptr<SpellChecker> &checker);
     void spell_slice();
     void schedule();
 
     QString m_dictionary;
     QString m_personal_path;
     bool m_enabled = false;
-    std::unique_ptr<SpellChecker> m_checker;
-    // Written by the loading thread, read once it has finished.
-    std::shared_ptr<std::unique_ptr<SpellChecker>> m_loaded;
-    QThread *m_loader = nullptr;
+    std::shared_ptr<SpellChecker> m_checker;
+    bool m_loading = false; // the dictionary is being read on a worker
     QHash<QString, Answer> m_answers;
     std::deque<QString> m_urgent;
     std::deque<QString> m_background;

@@ -2,6 +2,7 @@
 
 #include "base/log_line.h"
 #include "storage/file_name_codec.h"
+#include "storage/note_title.h"
 #include "storage/search_prefilter.h"
 #include "storage/system_error_text.h"
 #include "storage/text_codec.h"
@@ -21,16 +22,6 @@ namespace {
 bool is_note_name(const std::string &name)
 {
     return name.size() >= 3 && name.compare(name.size() - 3, 3, ".md") == 0;
-}
-
-QString title_of(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    // Leading dots do not start an extension: "..md" is its own title.
-    const std::string stem = name.substr(0, name.size() - 3);
-    const bool only_dots = stem.find_first_not_of('.') == std::string::npos;
-    return FileNameCodec::decode(only_dots ? name : stem);
 }
 
 } // namespace
@@ -172,6 +163,6 @@ std::optional<SearchHit> ContentSearch::match(const std::string &bytes, const st
     QString snippet = text.mid(from, to - from);
     snippet.replace(QLatin1Char('\n'), QLatin1Char(' '));
 
-    return SearchHit{FileNameCodec::decode(path.substr(m_root.size())), title_of(path),
-                     QStringLiteral("...") + snippet + QStringLiteral("...")};
+    const QString id = FileNameCodec::decode(path.substr(m_root.size()));
+    return SearchHit{id, NoteTitle::of(id), QStringLiteral("...") + snippet + QStringLiteral("...")};
 }

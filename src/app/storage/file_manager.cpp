@@ -5,6 +5,7 @@
 #include "storage/content_search.h"
 #include "storage/file_name_codec.h"
 #include "storage/name_rules.h"
+#include "storage/note_title.h"
 #include "storage/search_prefilter.h"
 #include "storage/system_error_text.h"
 #include "storage/text_codec.h"
@@ -224,7 +225,7 @@ QList<ChildRecord> FileManager::get_children(const QString &parent_id) const
         if (entry.kind == VaultWalker::Kind::Folder)
             record.is_folder = true;
         else if (entry.kind == VaultWalker::Kind::RegularFile && is_note_name(name))
-            record.title = without_extension(name);
+            record.title = NoteTitle::of(name);
         else if (entry.kind != VaultWalker::Kind::RegularFile || !is_image_name(name))
             continue;
         std::u32string key = sort_key(record.title);
@@ -367,7 +368,7 @@ Result<QString> FileManager::create_note(const QString &note_id, bool is_folder)
     for (qsizetype i = 0; i < components.size(); ++i) {
         const QString &component = components.at(i);
         const bool last = i + 1 == components.size();
-        const QString shown = last && !is_folder ? without_extension(component) : component;
+        const QString shown = last && !is_folder ? NoteTitle::of(component) : component;
         if (const std::optional<QString> problem = NameRules::name_problem(shown, component))
             return refuse(path, *problem);
     }

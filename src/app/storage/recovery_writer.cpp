@@ -1,21 +1,20 @@
 #include "storage/recovery_writer.h"
 
+#include "base/background.h"
 #include "base/log_line.h"
+
+#include <QThreadPool>
 
 RecoveryWriter::RecoveryWriter(RecoveryStore store)
     : m_store(std::move(store))
-    , m_thread([this] { run(); })
+    , m_worker(std::make_unique<QThreadPool>())
 {
+    m_worker->setMaxThreadCount(1);
 }
 
 RecoveryWriter::~RecoveryWriter()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-    }
-    m_changed.notify_all();
-    m_thread.join();
+    m_worker->waitForDone();
 }
 
 void RecoveryWriter::write(const QString &vault_path, const QString &note_id, const QString &text)
@@ -31,11 +30,14 @@ void RecoveryWriter::remove(const QString &vault_path, const QString &note_id)
 void RecoveryWriter::enqueue(Request request)
 {
     const QString file = m_store.file_for(request.vault_path, request.note_id);
+    bool start = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_pending.insert(file, std::move(request));
+        start = !std::exchange(m_draining, true);
     }
-    m_changed.notify_all();
+    if (start)
+        Background::run(*m_worker, [this] { drain(); });
 }
 
 void RecoveryWriter::flush()
@@ -44,13 +46,14 @@ void RecoveryWriter::flush()
     m_changed.wait(lock, [this] { return m_pending.isEmpty() && m_busy == 0; });
 }
 
-void RecoveryWriter::run()
+void RecoveryWriter::drain()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_stopping || !m_pending.isEmpty(); });
-        if (m_pending.isEmpty())
-            return; // stopping, and nothing left to do
+        if (m_pending.isEmpty()) {
+            m_draining = false;
+            return;
+        }
         const auto next = m_pending.begin();
         const Request request = next.value();
         m_pending.erase(next);

@@ -7,11 +7,13 @@
 #include <QString>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
-// Writes and removes recovery files on a thread of its own, so that typing
+class QThreadPool;
+
+// Writes and removes recovery files on a worker of its own, so that typing
 // never waits for the disk. Requests for one note are coalesced: only the
 // newest counts, and a removal asked after a write is never overtaken by it.
 class RecoveryWriter
@@ -40,13 +42,15 @@ private:
     };
 
     void enqueue(Request request);
-    void run();
+    void drain();
 
     const RecoveryStore m_store;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     QHash<QString, Request> m_pending; // by recovery file
     int m_busy = 0;
-    bool m_stopping = false;
-    std::thread m_thread;
+    bool m_draining = false; // a drain is queued or running on the worker
+    // One thread: requests are carried out one at a time. Owned, so the
+    // destructor can wait for what is queued.
+    std::unique_ptr<QThreadPool> m_worker;
 };

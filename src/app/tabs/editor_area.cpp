@@ -1,6 +1,7 @@
 #include "tabs/editor_area.h"
 
 #include "base/app_settings.h"
+#include "base/background.h"
 #include "base/log_line.h"
 #include "dialogs/modern_alert.h"
 #include "dialogs/modern_confirm.h"
@@ -9,6 +10,7 @@
 #include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
+#include "storage/note_title.h"
 #include "tabs/empty_pane_hint.h"
 #include "tabs/title_editor.h"
 #include "theme/themes.h"
@@ -21,16 +23,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-
-QString EditorArea::without_md(const QString &title)
-{
-    return title.endsWith(QLatin1String(".md")) ? title.chopped(3) : title;
-}
 
 QString EditorArea::centred_notice(const QString &heading, const QString &text)
 {
@@ -176,7 +172,7 @@ bool EditorArea::has_unsaved_changes() const
 void EditorArea::on_note_id_changed(const QString &note_id)
 {
     m_text_editor->set_note_path(note_id);
-    m_title_edit->setPlainText(without_md(note_id.section(QLatin1Char('/'), -1)));
+    m_title_edit->setPlainText(NoteTitle::of(note_id));
     set_base_url(note_id);
     Q_EMIT note_id_changed(note_id);
 }

@@ -140,8 +140,6 @@ private:
     void on_deleted_outside();
     void set_base_url(const QString &note_id);
     QString note_name() const;
-    // "Plan.md" as the title shows it: "Plan".
-    static QString without_md(const QString &title);
     // A gray centred heading, and `text` under it, in place of a note.
     static QString centred_notice(const QString &heading, const QString &text = QString());
 

@@ -3,17 +3,18 @@
 // freezes the window.
 #include "tabs/editor_area.h"
 
+#include "base/background.h"
 #include "base/log_line.h"
 #include "editor/markdown_line_styler.h"
 #include "editor/note_editor.h"
 #include "storage/file_manager.h"
+#include "storage/note_title.h"
 #include "tabs/title_editor.h"
 #include "workspace/workspace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 
 void EditorArea::drop_load_under_way()
@@ -67,7 +68,7 @@ void EditorArea::load_note(const QString &note_id, bool is_folder, const QString
 
 void EditorArea::begin_loading(const QString &title)
 {
-    m_title_edit->setPlainText(without_md(title));
+    m_title_edit->setPlainText(NoteTitle::of(title));
     m_title_edit->setReadOnly(true);
     m_text_editor->setReadOnly(false);
     m_text_editor->setUpdatesEnabled(true);
@@ -97,15 +98,12 @@ void EditorArea::perform_load(quint64 load)
     const QString note_id = m_document->note_id();
     const QPointer<EditorArea> pane(this);
     const bool show_head = !m_recovered_text;
-    QThreadPool::globalInstance()->start([store, note_id, pane, load, show_head] {
+    Background::run(Background::shared_pool(), [store, note_id, pane, load, show_head] {
         const auto answer = [&](auto show) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [pane, load, show = std::move(show)] {
-                    if (pane && load == pane->m_load && pane->m_reading && pane->m_document)
-                        show(*pane);
-                },
-                Qt::QueuedConnection);
+            Background::deliver(pane, [load, show = std::move(show)](EditorArea &area) {
+                if (load == area.m_load && area.m_reading && area.m_document)
+                    show(area);
+            });
         };
         // The top of a long note first: its first screen does not wait
         // for the whole file to be read and decoded.

@@ -5,6 +5,7 @@
 #include "base/app_settings.h"
 #include "dialogs/modern_confirm.h"
 #include "editor/note_editor.h"
+#include "storage/note_title.h"
 #include "tabs/find_bar.h"
 #include "workspace/workspace.h"
 
@@ -81,11 +82,6 @@ void TabbedEditorArea::place_find_bar()
     m_find_bar->setVisible(pane_layout && m_find_bar->is_open());
 }
 
-QString TabbedEditorArea::tab_text(const QString &title)
-{
-    return title.endsWith(QLatin1String(".md")) ? title.chopped(3) : title;
-}
-
 QString TabbedEditorArea::tooltip_for(const QString &note_id)
 {
     if (note_id.isEmpty())
@@ -93,11 +89,6 @@ QString TabbedEditorArea::tooltip_for(const QString &note_id)
     QString path = note_id.endsWith(QLatin1String(".md")) ? note_id.chopped(3) : note_id;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return path.split(QLatin1Char('/')).join(QStringLiteral(" / "));
-}
-
-QString TabbedEditorArea::title_for(const QString &note_id)
-{
-    return tab_text(note_id.section(QLatin1Char('/'), -1));
 }
 
 bool TabbedEditorArea::ask_replace_outside_change(QWidget *parent, const QString &title)
@@ -124,7 +115,7 @@ EditorArea *TabbedEditorArea::create_new_tab(const QString &text, const QString 
     connect(pane, &EditorArea::note_id_changed, this, [this, pane](const QString &moved) {
         const int at = m_tab_widget->indexOf(pane);
         if (at >= 0)
-            set_tab(at, title_for(moved), moved);
+            set_tab(at, NoteTitle::of(moved), moved);
         if (pane == get_current_editor())
             Q_EMIT current_note_changed();
     });
@@ -199,8 +190,8 @@ void TabbedEditorArea::open_note_in_new_tab(const QString &note_id, bool is_fold
     // A second tab on the same note would hold a second copy of it.
     if (!is_folder && bring_forward(note_id))
         return;
-    const QString shown = title ? *title : (note_id.isEmpty() ? QString() : title_for(note_id));
-    EditorArea *pane = create_new_tab(shown.isEmpty() ? QStringLiteral("Nueva nota") : tab_text(shown), note_id);
+    const QString shown = title ? *title : (note_id.isEmpty() ? QString() : NoteTitle::of(note_id));
+    EditorArea *pane = create_new_tab(shown.isEmpty() ? QStringLiteral("Nueva nota") : NoteTitle::of(shown), note_id);
     if (!note_id.isEmpty())
         pane->load_note(note_id, is_folder, shown);
     m_tab_widget->setCurrentIndex(m_tab_widget->count() - 1);
@@ -216,8 +207,8 @@ void TabbedEditorArea::open_note_in_current_tab(const QString &note_id, bool is_
             open_note_in_new_tab(note_id, is_folder, title);
         return;
     }
-    const QString shown = title ? *title : (note_id.isEmpty() ? QString() : title_for(note_id));
-    set_tab(m_tab_widget->currentIndex(), shown.isEmpty() ? no_note : tab_text(shown), note_id);
+    const QString shown = title ? *title : (note_id.isEmpty() ? QString() : NoteTitle::of(note_id));
+    set_tab(m_tab_widget->currentIndex(), shown.isEmpty() ? no_note : NoteTitle::of(shown), note_id);
     if (!note_id.isEmpty())
         pane->load_note(note_id, is_folder, shown);
 }
@@ -388,10 +379,8 @@ void TabbedEditorArea::follow_note_id(const QString &old_id, const QString &new_
         if (recorded.isEmpty() || !is_at_or_below(recorded, old_id))
             continue;
         const QString moved = new_id + recorded.mid(old_id.size());
-        EditorArea *pane = editor_at(index);
         // A folder page keeps the folder's name as its text.
-        const bool shows_note = pane->current_note_id().has_value();
-        set_tab(index, shows_note ? title_for(moved) : tab_text(moved.section(QLatin1Char('/'), -1)), moved);
+        set_tab(index, NoteTitle::of(moved), moved);
     }
 }
 

@@ -26,12 +26,8 @@ class TabbedEditorArea : public QWidget
 public:
     explicit TabbedEditorArea(Workspace &workspace, QWidget *parent = nullptr);
 
-    // The tab's text for `title` ("Plan.md" shows as "Plan").
-    static QString tab_text(const QString &title);
     // "Proyectos / Ideas / Plan" for the id "Proyectos/Ideas/Plan.md"; "Sin nota" without an id.
     static QString tooltip_for(const QString &note_id);
-    // The note's own name: its id's last part without ".md".
-    static QString title_for(const QString &note_id);
     // "Cambios externos": whether a save may write over the change another
     // program made to the note named `title` (a pane's confirm_replace).
     static bool ask_replace_outside_change(QWidget *parent, const QString &title);

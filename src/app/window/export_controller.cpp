@@ -9,6 +9,7 @@
 #include "markdown/markdown_renderer.h"
 #include "sidebar/sidebar.h"
 #include "storage/file_manager.h"
+#include "storage/note_title.h"
 #include "workspace/workspace.h"
 
 #include <QDir>
@@ -18,12 +19,6 @@
 namespace {
 
 const QString export_theme = QStringLiteral("Light");
-
-QString without_extension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
 
 } // namespace
 
@@ -45,7 +40,7 @@ CommandRunner::Dialog ExportController::busy_dialog(const QString &label)
 
 QString ExportController::proposed_pdf_name(const QString &note_id)
 {
-    const QString name = without_extension(note_id.section(QLatin1Char('/'), -1)) + QStringLiteral(".pdf");
+    const QString name = NoteTitle::of(note_id) + QStringLiteral(".pdf");
     // By code point: a letter outside the Basic Multilingual Plane is two
     // UTF-16 units, neither of them a letter alone.
     QString kept;
@@ -88,7 +83,7 @@ void ExportController::export_note_pdf(const QString &note_id)
         ModernAlert::show(m_window, QStringLiteral("Error"), QStringLiteral("No se pudo recuperar la nota."));
         return;
     }
-    const QString title = without_extension(note_id.section(QLatin1Char('/'), -1));
+    const QString title = NoteTitle::of(note_id);
     const QString path = ask_output(QStringLiteral("Guardar PDF"), proposed_pdf_name(note_id),
                                     QStringLiteral("Archivos PDF (*.pdf)"), QStringLiteral(".pdf"));
     if (path.isEmpty())
@@ -190,7 +185,7 @@ void ExportController::export_note_doc(const QString &note_id, const QString &te
     const QString extension = docx ? QStringLiteral(".docx") : QStringLiteral(".odt");
     const QString filter
         = docx ? QStringLiteral("Microsoft Word (*.docx)") : QStringLiteral("OpenDocument Text (*.odt)");
-    const QString title = without_extension(note_id.section(QLatin1Char('/'), -1));
+    const QString title = NoteTitle::of(note_id);
     const QString path
         = ask_output(QStringLiteral("Guardar ") + extension.toUpper(), title + extension, filter, extension);
     if (path.isEmpty())

@@ -6,6 +6,7 @@
 #include "sidebar/backlinks_panel.h"
 #include "sidebar/sidebar.h"
 #include "storage/file_manager.h"
+#include "storage/note_title.h"
 #include "tabs/editor_area.h"
 #include "tabs/tabbed_editor_area.h"
 #include "workspace/note_document.h"
@@ -102,7 +103,7 @@ void LinkController::follow(const NoteLink &link)
         open_note(*target, go_to_heading);
         return;
     }
-    const QString title = NoteCatalog::title_of(link.target);
+    const QString title = NoteTitle::of(link.target);
     if (title.trimmed().isEmpty())
         return;
     if (!ModernConfirm::show(&m_window, QStringLiteral("Nota nueva"), QStringLiteral("¿Crear la nota «%1»?").arg(title),
@@ -150,9 +151,8 @@ void LinkController::on_renamed(const QString &old_id, const QString &new_id)
                                                                          : Result<void>(Failure::failed({})))
             : LinkRewrite::rewrite_file(m_workspace.store(), source, rename, before->catalog, plan.after);
         if (!done)
-            failed << QStringLiteral("«%1»%2").arg(NoteCatalog::title_of(source),
-                                                   done.message().isEmpty() ? QString()
-                                                                            : QStringLiteral(": ") + done.message());
+            failed << QStringLiteral("«%1»%2").arg(
+                NoteTitle::of(source), done.message().isEmpty() ? QString() : QStringLiteral(": ") + done.message());
     }
     index.note_changed();
     if (!failed.isEmpty())

@@ -1,8 +1,10 @@
 #include "window/main_window.h"
 
+#include "base/background.h"
 #include "links/link_index.h"
 #include "models/note_model.h"
 #include "sidebar/backlinks_panel.h"
+#include "storage/note_title.h"
 #include "window/link_controller.h"
 #include "window/new_note.h"
 
@@ -45,10 +47,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 
@@ -164,19 +164,18 @@ void MainWindow::open_quick_switcher()
         recent.prepend(current);
     }
     const std::shared_ptr<const FileManager> store = m_workspace->shared_store();
-    const QPointer<MainWindow> window(this);
-    QThreadPool::globalInstance()->start([store, window, recent] {
-        QList<SwitcherRanking::Note> notes;
-        for (const QString &id : store->note_ids())
-            notes.append(SwitcherRanking::note_for(id, TabbedEditorArea::title_for(id)));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [window, notes = std::move(notes), recent] {
-                if (window && window->m_switcher)
-                    window->m_switcher->open(notes, recent);
-            },
-            Qt::QueuedConnection);
-    });
+    Background::run(
+        Background::shared_pool(), this,
+        [store] {
+            QList<SwitcherRanking::Note> notes;
+            for (const QString &id : store->note_ids())
+                notes.append(SwitcherRanking::note_for(id, NoteTitle::of(id)));
+            return notes;
+        },
+        [recent](MainWindow &window, const QList<SwitcherRanking::Note> &notes) {
+            if (window.m_switcher)
+                window.m_switcher->open(notes, recent);
+        });
 }
 
 void MainWindow::open_chosen_note(const QString &note_id, bool new_tab)
@@ -185,7 +184,7 @@ void MainWindow::open_chosen_note(const QString &note_id, bool new_tab)
     m_recent_notes.prepend(note_id);
     TabbedEditorArea *tabs = m_parts.tabbed_editor;
     if (new_tab)
-        tabs->open_note_in_new_tab(note_id, false, TabbedEditorArea::title_for(note_id));
+        tabs->open_note_in_new_tab(note_id, false, NoteTitle::of(note_id));
     else
         tabs->open_from_tree(note_id, false, QString()); // saves the note it replaces, as a choice in the tree does
     if (EditorArea *area = tabs->get_current_editor())
@@ -316,7 +315,7 @@ void MainWindow::offer_recovery()
             continue;
         }
         offered << entry;
-        names << TabbedEditorArea::title_for(entry.note_id);
+        names << NoteTitle::of(entry.note_id);
     }
     if (offered.isEmpty())
         return;
@@ -329,7 +328,7 @@ void MainWindow::offer_recovery()
             const int index = tabs->index_of_note(entry.note_id);
             if (index >= 0 && tabs->editor_at(index)->has_unsaved_changes())
                 continue;
-            const QString title = TabbedEditorArea::title_for(entry.note_id);
+            const QString title = NoteTitle::of(entry.note_id);
             EditorArea *pane = index >= 0 ? tabs->editor_at(index) : tabs->create_new_tab(title, entry.note_id);
             pane->load_recovered(entry.note_id, title, entry.text);
             tabs->tab_widget()->setCurrentWidget(pane);

@@ -79,42 +79,36 @@ SplashWindow::SplashWindow(QWidget *parent)
 
     layout->addStretch();
 
-    status_label = new QLabel(QStringLiteral("Iniciando..."), container);
-    status_label->setFont(splash_font(9));
-    status_label->setStyleSheet(QStringLiteral("color: #a6adc8;"));
-    status_label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(status_label);
+    m_status_label = new QLabel(QStringLiteral("Iniciando..."), container);
+    m_status_label->setFont(splash_font(9));
+    m_status_label->setStyleSheet(QStringLiteral("color: #a6adc8;"));
+    m_status_label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_status_label);
 
-    progress = new QProgressBar(container);
-    progress->setRange(0, 100);
-    progress->setTextVisible(false);
-    progress->setFixedSize(240, 4); // style sheets cannot set a progress bar's height
-    progress->setAccessibleName(QStringLiteral("Progreso de inicio"));
-    layout->addWidget(progress, 0, Qt::AlignHCenter);
+    m_progress = new QProgressBar(container);
+    m_progress->setRange(0, 100);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(240, 4); // style sheets cannot set a progress bar's height
+    m_progress->setAccessibleName(QStringLiteral("Progreso de inicio"));
+    layout->addWidget(m_progress, 0, Qt::AlignHCenter);
 
-    worker = new WarmupWorker(this);
-    connect(worker, &WarmupWorker::progress, progress, &QProgressBar::setValue);
-    connect(worker, &WarmupWorker::status, status_label, &QLabel::setText);
+    m_worker = new WarmupWorker(this);
+    connect(m_worker, &WarmupWorker::progress, m_progress, &QProgressBar::setValue);
+    connect(m_worker, &WarmupWorker::status, m_status_label, &QLabel::setText);
 
     // Without this the window system may put a frameless tool window in a corner.
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-SplashWindow::~SplashWindow()
-{
-    // The thread may still be returning from run() after its last signal.
-    worker->wait();
-}
-
 void SplashWindow::start_warmup()
 {
-    worker->start();
+    m_worker->start();
 }
 
 void SplashWindow::set_status(const QString &text)
 {
-    status_label->setText(text);
+    m_status_label->setText(text);
 }
 
 void SplashWindow::show_loading_note(const QString &note_name)

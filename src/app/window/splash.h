@@ -14,13 +14,15 @@ class SplashWindow : public QMainWindow
 
 public:
     explicit SplashWindow(QWidget *parent = nullptr);
-    ~SplashWindow() override;
 
     void start_warmup();
     void set_status(const QString &text);
     void show_loading_note(const QString &note_name);
 
-    QLabel *status_label = nullptr;
-    QProgressBar *progress = nullptr;
-    WarmupWorker *worker = nullptr;
+    WarmupWorker *warmup() const { return m_worker; }
+
+private:
+    QLabel *m_status_label = nullptr;
+    QProgressBar *m_progress = nullptr;
+    WarmupWorker *m_worker = nullptr;
 };

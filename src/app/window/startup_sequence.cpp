@@ -58,7 +58,7 @@ void StartupSequence::start()
     m_splash = std::make_unique<SplashWindow>();
     m_splash->show();
     m_splash_shown = std::chrono::steady_clock::now();
-    connect(m_splash->worker, &WarmupWorker::finished_warmup, this, &StartupSequence::on_warmup_finished,
+    connect(m_splash->warmup(), &WarmupWorker::finished_warmup, this, &StartupSequence::on_warmup_finished,
             Qt::QueuedConnection);
     QTimer::singleShot(50, m_splash.get(), [this] { m_splash->start_warmup(); });
 }

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QThread>
+#include <QObject>
 
 #include <functional>
 #include <vector>
 
 // Loads the heavy components (Markdown converter, source lexer, image
-// plugins, PDF engine) and compiles the editor's patterns on its own thread
-// while the splash stays responsive. Touches no widget: it only reports
-// through its signals, which reach the GUI thread queued.
-class WarmupWorker : public QThread
+// plugins, PDF engine) and compiles the editor's patterns on a worker while
+// the splash stays responsive. The worker touches no widget: its reports
+// reach the window's thread as this object's signals, in order, and stop
+// when the object is destroyed.
+class WarmupWorker : public QObject
 {
     Q_OBJECT
 
@@ -21,13 +22,14 @@ public:
     // Replaces the component loaders (tests use this to make a step fail).
     void set_component_loaders(std::vector<Step> loaders) { m_loaders = std::move(loaders); }
 
+    // Starts the warm-up; finished_warmup() comes once, last, even when a
+    // step fails.
+    void start();
+
 Q_SIGNALS:
     void progress(int percent);
     void status(const QString &text);
     void finished_warmup();
-
-protected:
-    void run() override;
 
 private:
     std::vector<Step> m_loaders;

@@ -6,6 +6,7 @@
 #include "sidebar/sidebar.h"
 #include "storage/config_manager.h"
 #include "storage/file_manager.h"
+#include "storage/note_title.h"
 #include "tabs/editor_area.h"
 #include "tabs/tabbed_editor_area.h"
 #include "window/restored_places.h"
@@ -171,7 +172,7 @@ void WindowState::start_preload(const QString &note_id, int top_block)
         return;
     }
     m_preload_connection = connect(pane, &EditorArea::note_loaded, this, &WindowState::_on_preload_finished);
-    m_tabs.load_note(note_id, false, note_id.section(QLatin1Char('/'), -1));
+    m_tabs.load_note(note_id, false, NoteTitle::of(note_id));
     m_places->add(*pane, note_id, top_block);
 }
 
@@ -200,7 +201,7 @@ void WindowState::open_other_tabs()
         // Opened meanwhile (the current tab, a recovered note): it stays as it is.
         if (index == session.current || m_tabs.index_of_note(tab.note_id) >= 0)
             continue;
-        const QString title = TabbedEditorArea::title_for(tab.note_id);
+        const QString title = NoteTitle::of(tab.note_id);
         EditorArea *pane = m_tabs.create_new_tab(title, tab.note_id, index < session.current ? before++ : -1);
         pane->load_note(tab.note_id, false, title);
         m_places->add(*pane, tab.note_id, tab.top_block);

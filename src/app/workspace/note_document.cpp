@@ -4,6 +4,7 @@
 #include "storage/atomic_write.h"
 #include "storage/file_manager.h"
 #include "storage/note_file_watch.h"
+#include "storage/note_title.h"
 #include "storage/recovery_writer.h"
 #include "workspace/workspace.h"
 
@@ -40,8 +41,7 @@ NoteDocument::~NoteDocument()
 
 QString NoteDocument::title() const
 {
-    const QString name = m_note_id.section(QLatin1Char('/'), -1);
-    return name.endsWith(QLatin1String(".md")) ? name.chopped(3) : name;
+    return NoteTitle::of(m_note_id);
 }
 
 bool NoteDocument::is_modified() const

@@ -1,5 +1,6 @@
 #include "workspace/workspace.h"
 
+#include "base/background.h"
 #include "base/log_line.h"
 #include "links/link_index.h"
 #include "storage/config_manager.h"
@@ -10,7 +11,6 @@
 
 #include <QSet>
 #include <QTextDocument>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -39,8 +39,8 @@ Workspace::Workspace(const QString &vault_path, bool is_draft, std::shared_ptr<R
     const QString root = m_store->root_path();
     const QDateTime before = program_start();
     std::shared_ptr<std::atomic_bool> stop = m_stop_sweep;
-    QThreadPool::globalInstance()->start(
-        [root, before, stop] { LeftoverTemporaries::remove_below(root, before, stop.get()); });
+    Background::run(Background::shared_pool(),
+                    [root, before, stop] { LeftoverTemporaries::remove_below(root, before, stop.get()); });
 }
 
 Workspace::~Workspace()

@@ -1,6 +1,5 @@
-#include "base/idle_pool.h"
+#include "base/background.h"
 
-#include <QCoreApplication>
 #include <QList>
 #include <QThreadPool>
 
@@ -21,7 +20,14 @@ void stop_pools()
     pools().clear();
 }
 
-QThreadPool *make_pool(int max_threads, QThread::Priority priority)
+} // namespace
+
+QThreadPool &Background::shared_pool()
+{
+    return *QThreadPool::globalInstance();
+}
+
+QThreadPool &Background::make_pool(int max_threads, QThread::Priority priority)
 {
     auto *pool = new QThreadPool;
     pool->setMaxThreadCount(max_threads);
@@ -29,17 +35,10 @@ QThreadPool *make_pool(int max_threads, QThread::Priority priority)
     if (pools().isEmpty())
         qAddPostRoutine(stop_pools);
     pools().append(pool);
-    return pool;
+    return *pool;
 }
 
-} // namespace
-
-QThreadPool *make_idle_pool(int max_threads)
+void Background::run(QThreadPool &pool, std::function<void()> task)
 {
-    return make_pool(max_threads, QThread::IdlePriority);
-}
-
-QThreadPool *make_background_pool(int max_threads)
-{
-    return make_pool(max_threads, QThread::NormalPriority);
+    pool.start(std::move(task));
 }
