@@ -107,9 +107,9 @@ void TestTreeCopy::copy()
     const QString target = vault.outside(QStringLiteral("destino"));
     const QStringList source_before = listing(vault.outside(), QStringLiteral("vault"));
 
-    QString reported;
-    QCOMPARE(copy_tree(vault.root(), target, reported), copied);
-    QCOMPARE(reported,
+    const Result<void> result = copy_tree(vault.root(), target);
+    QCOMPARE(result.ok(), copied);
+    QCOMPARE(result.ok() ? QString() : result.message(),
              QString(error).replace(QLatin1String("%from"), vault.root()).replace(QLatin1String("%to"), target));
     QCOMPARE(listing(vault.outside(), QStringLiteral("destino")), after);
     QCOMPARE(listing(vault.outside(), QStringLiteral("vault")), source_before); // the source is only read
@@ -124,9 +124,7 @@ void TestTreeCopy::linksStayBehind()
     QVERIFY(QFile::link(vault.outside(QStringLiteral("ajeno")), vault.path(QStringLiteral("enlace"))));
     QVERIFY(QFile::link(vault.outside(QStringLiteral("ajeno/secreto.md")), vault.path(QStringLiteral("nota.md"))));
 
-    QString error;
-    QVERIFY(copy_tree(vault.root(), vault.outside(QStringLiteral("destino")), error));
-    QCOMPARE(error, QString());
+    QVERIFY(copy_tree(vault.root(), vault.outside(QStringLiteral("destino"))).ok());
     QCOMPARE(listing(vault.outside(), QStringLiteral("destino")),
              (QStringList{QStringLiteral("destino/"), QStringLiteral("destino/a.md=uno")}));
 }

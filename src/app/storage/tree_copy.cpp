@@ -5,11 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-bool copy_tree(const QString &from, const QString &to, QString &error)
+Result<void> copy_tree(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to)) {
-        error = QStringLiteral("no se pudo crear %1").arg(to);
-        return false;
+        return Failure::failed(QStringLiteral("no se pudo crear %1").arg(to));
     }
     QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
@@ -20,13 +19,11 @@ bool copy_tree(const QString &from, const QString &to, QString &error)
         const QString target = QDir(to).filePath(QDir(from).relativeFilePath(entry.filePath()));
         if (entry.isDir()) {
             if (!QDir().mkpath(target)) {
-                error = QStringLiteral("no se pudo crear %1").arg(target);
-                return false;
+                return Failure::failed(QStringLiteral("no se pudo crear %1").arg(target));
             }
         } else if (!QFile::copy(entry.filePath(), target)) {
-            error = QStringLiteral("no se pudo copiar %1").arg(entry.filePath());
-            return false;
+            return Failure::failed(QStringLiteral("no se pudo copiar %1").arg(entry.filePath()));
         }
     }
-    return true;
+    return {};
 }

@@ -105,10 +105,9 @@ std::optional<QString> VaultCommands::copy_draft()
     // The draft is copied as it is on disk: every tab's edits go there first.
     if (!m_window.save_all_or_ask())
         return std::nullopt;
-    QString error;
-    if (!copy_tree(m_window.workspace()->vault_path(), destination, error)) {
+    if (const Result<void> copied = copy_tree(m_window.workspace()->vault_path(), destination); !copied) {
         ModernAlert::show(&m_window, QStringLiteral("Error"),
-                          QStringLiteral("No se pudo guardar la bóveda: %1").arg(error));
+                          QStringLiteral("No se pudo guardar la bóveda: %1").arg(copied.message()));
         return std::nullopt;
     }
     AppSettings::set_last_vault_path(destination);
