@@ -123,7 +123,7 @@ inline Editor make_editor(FileManager &fm)
 
 enum class Where { Start, Middle, End };
 
-const char *where_name(Where where)
+inline const char *where_name(Where where)
 {
     switch (where) {
     case Where::Start:
@@ -151,7 +151,7 @@ inline void place_cursor(QTextEdit &edit, Where where)
 
 // ---- Report ------------------------------------------------------------------------
 
-const char *verdict(bool ok)
+inline const char *verdict(bool ok)
 {
     return ok ? "ok" : "OVER BUDGET";
 }

@@ -435,14 +435,11 @@ void TestPdfExporter::failedExportNamesItsFile()
     VaultFixture vault;
     const QString folder = vault.outside(QStringLiteral("carpeta.pdf"));
     QVERIFY(QDir().mkpath(folder));
-    PDFExportWorker worker(QStringLiteral("T"), QStringLiteral("x"), folder, QStringLiteral("Light"),
-                           std::make_shared<FileManager>(vault.root()));
-    QSignalSpy finished(&worker, &PDFExportWorker::finished);
-    worker.start();
-    QVERIFY(worker.wait(60000));
-    QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first().at(0).toBool(), false);
-    const QString message = finished.first().at(1).toString();
+    const PDFExportWorker worker(QStringLiteral("T"), QStringLiteral("x"), folder, QStringLiteral("Light"),
+                                 std::make_shared<FileManager>(vault.root()));
+    const Result<QString> exported = worker.run();
+    QVERIFY(!exported);
+    const QString message = exported.message();
     QVERIFY2(message.startsWith(QStringLiteral("No se pudo exportar a %1:\n").arg(folder))
                  && !message.endsWith(QLatin1Char('\n')),
              qPrintable(message));

@@ -43,7 +43,7 @@ QString describe(const QStandardItem *parent)
             rows << child->text();
             continue;
         }
-        QString text = note->text() + (note->is_folder ? QStringLiteral("/") : QString());
+        QString text = note->text() + (note->is_folder() ? QStringLiteral("/") : QString());
         if (note->data(NoteTreeModel::PendingRole).toBool())
             text += QLatin1Char('+');
         else if (note->rowCount() > 0)
@@ -158,7 +158,7 @@ void TestNoteModel::addNote()
     QCOMPARE(QFileInfo(fx.path(expected_id)).isFile(), !is_folder);
     NoteItem *item = model.note_items().value(expected_id);
     QVERIFY(item && item->model() == &model); // the map points at an item in the model
-    QCOMPARE(item->note_id, expected_id);
+    QCOMPARE(item->note_id(), expected_id);
 }
 
 void TestNoteModel::addNoteTwice()
@@ -330,7 +330,7 @@ void TestNoteModel::drop()
     // Rebuilt from disk: collapsed to the top level.
     for (int row = 0; row < model.rowCount(); ++row) {
         const NoteItem *item = as_note_item(model.item(row));
-        QVERIFY(!item->is_folder || item->data(NoteTreeModel::PendingRole).toBool());
+        QVERIFY(!item->is_folder() || item->data(NoteTreeModel::PendingRole).toBool());
     }
     // Only one move per drop: the other dragged notes stay where they were.
     for (const QString &id : dragged) {

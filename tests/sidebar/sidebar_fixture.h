@@ -245,14 +245,14 @@ public:
     QString current_id() const
     {
         const NoteItem *item = sidebar->item_at(view()->currentIndex());
-        return item ? item->note_id : QStringLiteral("<none>");
+        return item ? item->note_id() : QStringLiteral("<none>");
     }
 
     // What a click at `pos` would hit, to check a position before using it.
     QString id_at(QPoint pos) const
     {
         const NoteItem *item = sidebar->item_at(view()->indexAt(pos));
-        return item ? item->note_id : QString();
+        return item ? item->note_id() : QString();
     }
 
     // Where a user clicks a row, and where nothing is.
@@ -270,7 +270,7 @@ inline QStringList expanded_ids(const SidebarFixture &f)
 {
     QStringList ids;
     for (auto it = f.model()->note_items().cbegin(); it != f.model()->note_items().cend(); ++it) {
-        if (it.value()->is_folder && f.view()->isExpanded(f.index_of(it.key())))
+        if (it.value()->is_folder() && f.view()->isExpanded(f.index_of(it.key())))
             ids << it.key();
     }
     ids.sort();

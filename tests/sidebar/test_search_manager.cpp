@@ -52,10 +52,10 @@ struct Search
             const QModelIndex index = model->index(row, 0);
             const bool has_icon = !index.data(Qt::DecorationRole).value<QIcon>().isNull();
             all << QStringLiteral("%1=%2 [%3]%4")
-                       .arg(
-                           index.data().toString(),
-                           as_note_item(qobject_cast<const QStandardItemModel *>(model)->itemFromIndex(index))->note_id,
-                           index.data(Qt::ToolTipRole).toString(), has_icon ? QString() : QStringLiteral("(no icon)"));
+                       .arg(index.data().toString(),
+                            as_note_item(qobject_cast<const QStandardItemModel *>(model)->itemFromIndex(index))
+                                ->note_id(),
+                            index.data(Qt::ToolTipRole).toString(), has_icon ? QString() : QStringLiteral("(no icon)"));
         }
         all.sort();
         return all;

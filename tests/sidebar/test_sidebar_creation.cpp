@@ -116,9 +116,9 @@ void TestSidebarCreation::creation()
     const QModelIndex row = f.index_of(id);
     QVERIFY2(row.isValid(), qPrintable(id));
     QCOMPARE(row.data().toString(), row_text);
-    QCOMPARE(f.sidebar->item_at(row)->is_folder, created.endsWith(QLatin1Char('/')));
+    QCOMPARE(f.sidebar->item_at(row)->is_folder(), created.endsWith(QLatin1Char('/')));
     const NoteItem *parent = f.sidebar->item_at(row.parent());
-    QCOMPARE(parent ? parent->note_id : QString(), parent_of(id));
+    QCOMPARE(parent ? parent->note_id() : QString(), parent_of(id));
     if (command.startsWith(QLatin1String("add_child")))
         QVERIFY(f.view()->isExpanded(f.index_of(current)));
 }

@@ -83,7 +83,7 @@ void TestSidebarRenameDelete::renameNote()
     const QModelIndex after = f.sidebar->model()->index(row, 0, parent);
     QCOMPARE(f.sidebar->item_at(after), item);
     QCOMPARE(after.data().toString(), new_text);
-    QCOMPARE(item->note_id, new_id);
+    QCOMPARE(item->note_id(), new_id);
     QCOMPARE(f.model()->note_items().value(new_id), item);
     QVERIFY(!f.model()->note_items().contains(id));
     QCOMPARE(changed.size(), 1);

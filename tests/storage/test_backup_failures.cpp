@@ -233,12 +233,11 @@ void TestBackupFailures::noteSavedByRenameGoesInWhole()
 
     const Outcome result
         = outcome_of(BackupManager(vault.root()).create_backup(output_path, format, {}, [&](int done, int) {
-              QString error;
               if (done == 1) {
-                  write_file_atomically(vault.path(QStringLiteral("b.md")), longer, error);
-                  write_file_atomically(vault.path(QStringLiteral("c.md")), shorter, error);
+                  return write_file_atomically(vault.path(QStringLiteral("b.md")), longer).ok()
+                      && write_file_atomically(vault.path(QStringLiteral("c.md")), shorter).ok();
               }
-              return error.isEmpty();
+              return true;
           }));
 
     QCOMPARE(result.status, Status::Written);

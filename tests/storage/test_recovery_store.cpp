@@ -54,8 +54,7 @@ void TestRecoveryStore::roundTrip()
     VaultFixture vault;
     QTemporaryDir data;
     const RecoveryStore store(data.filePath(QStringLiteral("recuperacion")));
-    QString error;
-    QVERIFY2(store.write(vault.root(), note_id, text, written_at, error), qPrintable(error));
+    QVERIFY(store.write(vault.root(), note_id, text, written_at).ok());
 
     const QList<RecoveryStore::Entry> entries = store.entries_for(vault.root());
     QCOMPARE(entries.size(), 1);
@@ -78,13 +77,16 @@ void TestRecoveryStore::oneFilePerVaultAndNote()
     VaultFixture second;
     QTemporaryDir data;
     const RecoveryStore store(data.path());
-    QString error;
-    QVERIFY(store.write(first.root(), QStringLiteral("a.md"), QStringLiteral("uno"), written_at, error));
-    QVERIFY(store.write(second.root(), QStringLiteral("a.md"), QStringLiteral("dos"), written_at, error));
-    QVERIFY(store.write(first.root() + QStringLiteral("/sub/.."), QStringLiteral("a.md"), QStringLiteral("uno bis"),
-                        written_at.addSecs(5), error));
-    QVERIFY(store.write(first.root() + QLatin1Char('/'), QStringLiteral("b.md"), QStringLiteral("be"),
-                        written_at.addSecs(-5), error));
+    QVERIFY(store.write(first.root(), QStringLiteral("a.md"), QStringLiteral("uno"), written_at).ok());
+    QVERIFY(store.write(second.root(), QStringLiteral("a.md"), QStringLiteral("dos"), written_at).ok());
+    QVERIFY(store
+                .write(first.root() + QStringLiteral("/sub/.."), QStringLiteral("a.md"), QStringLiteral("uno bis"),
+                       written_at.addSecs(5))
+                .ok());
+    QVERIFY(store
+                .write(first.root() + QLatin1Char('/'), QStringLiteral("b.md"), QStringLiteral("be"),
+                       written_at.addSecs(-5))
+                .ok());
 
     const QList<RecoveryStore::Entry> firsts = store.entries_for(first.root());
     QCOMPARE(firsts.size(), 2);
@@ -105,8 +107,7 @@ void TestRecoveryStore::unreadableFilesSkipped()
     VaultFixture vault;
     QTemporaryDir data;
     const RecoveryStore store(data.path());
-    QString error;
-    QVERIFY(store.write(vault.root(), QStringLiteral("a.md"), QStringLiteral("bueno"), written_at, error));
+    QVERIFY(store.write(vault.root(), QStringLiteral("a.md"), QStringLiteral("bueno"), written_at).ok());
     const QString good = store.file_for(vault.root(), QStringLiteral("a.md"));
     const QByteArray whole = VaultFixture::read_file(good);
     VaultFixture::write_file(data.filePath(QStringLiteral("cortado.json")), whole.left(whole.size() / 2));
@@ -129,9 +130,8 @@ void TestRecoveryStore::oldFilesRemoved()
     VaultFixture vault;
     QTemporaryDir data;
     const RecoveryStore store(data.path());
-    QString error;
-    QVERIFY(store.write(vault.root(), QStringLiteral("viejo.md"), QStringLiteral("x"), written_at, error));
-    QVERIFY(store.write(vault.root(), QStringLiteral("nuevo.md"), QStringLiteral("y"), written_at, error));
+    QVERIFY(store.write(vault.root(), QStringLiteral("viejo.md"), QStringLiteral("x"), written_at).ok());
+    QVERIFY(store.write(vault.root(), QStringLiteral("nuevo.md"), QStringLiteral("y"), written_at).ok());
     QFile old(store.file_for(vault.root(), QStringLiteral("viejo.md")));
     QVERIFY(old.open(QIODevice::ReadWrite));
     QVERIFY(old.setFileTime(QDateTime::currentDateTime().addDays(-31), QFileDevice::FileModificationTime));
@@ -148,17 +148,16 @@ void TestRecoveryStore::failedWriteKeepsPrevious()
     VaultFixture vault;
     QTemporaryDir data;
     const RecoveryStore store(data.path());
-    QString error;
-    QVERIFY(store.write(vault.root(), QStringLiteral("a.md"), QStringLiteral("antes"), written_at, error));
+    QVERIFY(store.write(vault.root(), QStringLiteral("a.md"), QStringLiteral("antes"), written_at).ok());
     const QByteArray before = VaultFixture::read_file(store.file_for(vault.root(), QStringLiteral("a.md")));
-    bool written = true;
+    std::optional<Result<void>> written;
     {
         FileSizeLimit limit(64);
         QVERIFY(limit.active());
-        written = store.write(vault.root(), QStringLiteral("a.md"), QString(500, u'x'), written_at, error);
+        written = store.write(vault.root(), QStringLiteral("a.md"), QString(500, u'x'), written_at);
     }
-    QVERIFY(!written);
-    QVERIFY(!error.isEmpty());
+    QVERIFY(!written->ok());
+    QVERIFY(!written->message().isEmpty());
     QCOMPARE(VaultFixture::read_file(store.file_for(vault.root(), QStringLiteral("a.md"))), before);
     QCOMPARE(files_in(data.path()).size(), 1);
 }

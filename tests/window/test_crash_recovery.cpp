@@ -141,11 +141,10 @@ void TestCrashRecovery::offerAnswers()
     vault.add(QStringLiteral("c.md"), "igual");
     ConfigManager(vault.root()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("c.md"));
     const RecoveryStore store;
-    QString error;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    QVERIFY(store.write(vault.root(), QStringLiteral("a.md"), QStringLiteral("uno cambiado"), now, error));
-    QVERIFY(store.write(vault.root(), QStringLiteral("b.md"), QStringLiteral("dos cambiado"), now, error));
-    QVERIFY(store.write(vault.root(), QStringLiteral("c.md"), QStringLiteral("igual"), now, error)); // nothing lost
+    QVERIFY(store.write(vault.root(), QStringLiteral("a.md"), QStringLiteral("uno cambiado"), now).ok());
+    QVERIFY(store.write(vault.root(), QStringLiteral("b.md"), QStringLiteral("dos cambiado"), now).ok());
+    QVERIFY(store.write(vault.root(), QStringLiteral("c.md"), QStringLiteral("igual"), now).ok()); // nothing lost
     if (note_deleted)
         QVERIFY(QFile::remove(vault.path(QStringLiteral("b.md"))));
 
@@ -176,9 +175,10 @@ void TestCrashRecovery::offeredWhenAnotherVaultIsOpened()
     second.add(QStringLiteral("b.md"), "dos");
     ConfigManager(first.root()).save_config(QStringLiteral("last_opened_note"), QStringLiteral("a.md"));
     const RecoveryStore store;
-    QString error;
-    QVERIFY(store.write(second.root(), QStringLiteral("b.md"), QStringLiteral("dos cambiado"),
-                        QDateTime::currentDateTimeUtc(), error));
+    QVERIFY(store
+                .write(second.root(), QStringLiteral("b.md"), QStringLiteral("dos cambiado"),
+                       QDateTime::currentDateTimeUtc())
+                .ok());
 
     Session next(first.root());
     DialogAnswers dialogs;

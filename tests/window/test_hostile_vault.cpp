@@ -140,7 +140,7 @@ void TestHostileVault::firstSearchResultOpensWithOneClick()
     QTreeView *view = window->sidebar()->tree_view();
     const QModelIndex first = view->model()->index(0, 0);
     QVERIFY(first.isValid());
-    const QString wanted = window->sidebar()->item_at(first)->note_id;
+    const QString wanted = window->sidebar()->item_at(first)->note_id();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
     QTRY_COMPARE(window->tabbed_editor()->current_note_id(), wanted);
 }

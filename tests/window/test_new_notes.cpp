@@ -76,7 +76,7 @@ struct Window
     QString tree_current() const
     {
         const NoteItem *item = sidebar()->item_at(sidebar()->tree_view()->currentIndex());
-        return item ? item->note_id : QString();
+        return item ? item->note_id() : QString();
     }
     // Opens `id` as a choice in the tree does, and waits for it.
     bool open(const QString &id)

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 class QThreadPool;
@@ -15,6 +16,10 @@ class QThreadPool;
 // so no answer ever reaches a dead object and no worker touches a widget.
 // The call is queued to the application object, not to the receiver: a
 // worker must not look at an object the window's thread may be deleting.
+// A job may still split itself across processors with threads it joins
+// before it returns (the search's and the link index's vault walks, the
+// colouring of long code): that is parallel work inside one job, not another
+// way to leave the window's thread.
 namespace Background {
 
 // Qt's shared pool, for short reads whose answer the user waits on (a note,
@@ -48,12 +53,18 @@ template <typename Receiver, typename Call> void deliver(const QPointer<Receiver
 }
 
 // `work()` on `pool`, then `answer(*receiver, result)` on the window's
-// thread unless the receiver has gone. Call from the window's thread.
+// thread unless the receiver has gone (`answer(*receiver)` for work that
+// returns nothing). Call from the window's thread.
 template <typename Receiver, typename Work, typename Answer>
 void run(QThreadPool &pool, Receiver *receiver, Work work, Answer answer)
 {
     run(pool, [guard = QPointer<Receiver>(receiver), work = std::move(work), answer = std::move(answer)]() mutable {
-        deliver(guard, [result = work(), answer](Receiver &live) mutable { answer(live, std::move(result)); });
+        if constexpr (std::is_void_v<std::invoke_result_t<Work &>>) {
+            work();
+            deliver(guard, [answer](Receiver &live) mutable { answer(live); });
+        } else {
+            deliver(guard, [result = work(), answer](Receiver &live) mutable { answer(live, std::move(result)); });
+        }
     });
 }
 

@@ -268,10 +268,9 @@ void ThemeSettingsDialog::export_theme()
     const QString path = choose_save_file(this, QStringLiteral("Exportar Tema"));
     if (path.isEmpty())
         return;
-    QString error;
-    if (!write_file_atomically(path, ThemeFile::to_json(values()), error)) {
-        log_line(QStringLiteral("Error exporting theme: %1").arg(error));
-        Q_EMIT status_message(QStringLiteral("No se pudo exportar el tema: %1").arg(error), 5000);
+    if (const Result<void> written = write_file_atomically(path, ThemeFile::to_json(values())); !written) {
+        log_line(QStringLiteral("Error exporting theme: %1").arg(written.message()));
+        Q_EMIT status_message(QStringLiteral("No se pudo exportar el tema: %1").arg(written.message()), 5000);
     }
 }
 

@@ -138,9 +138,10 @@ Result<void> DocumentExporter::export_odt(const QString &html_content, const QSt
             if (block.blockFormat().headingLevel() > 0)
                 heading_levels.insert(block.blockFormatIndex(), block.blockFormat().headingLevel());
         }
-        QString error;
-        if (!write_file_atomically(output_path, OdtHeadings::with_headings(buffer.data(), heading_levels), error))
-            return Failure::failed(QStringLiteral("No se pudo escribir %1: %2").arg(output_path, error));
+        const Result<void> written
+            = write_file_atomically(output_path, OdtHeadings::with_headings(buffer.data(), heading_levels));
+        if (!written)
+            return Failure::failed(QStringLiteral("No se pudo escribir %1: %2").arg(output_path, written.message()));
         return {};
     });
 }

@@ -298,10 +298,7 @@ Result<void> PDFExporter::export_to_pdf(const QString &title, const QString &con
     const Result<QByteArray> pdf = render(document, colors, title);
     if (!pdf)
         return pdf.failure();
-    QString error;
-    if (!write_file_atomically(output_path, pdf.value(), error))
-        return Failure::failed(error);
-    return {};
+    return write_file_atomically(output_path, pdf.value());
 }
 
 void PDFExporter::warm_up()

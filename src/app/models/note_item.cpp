@@ -2,8 +2,8 @@
 
 NoteItem::NoteItem(const QString &title, const QString &id, bool folder)
     : QStandardItem(title)
-    , note_id(id)
-    , is_folder(folder)
+    , m_note_id(id)
+    , m_is_folder(folder)
 {
     setEditable(false);
 }

@@ -13,8 +13,14 @@ public:
 
     int type() const override { return Type; }
 
-    QString note_id;
-    bool is_folder = false;
+    const QString &note_id() const { return m_note_id; }
+    // After a rename: the row stays, under its new id.
+    void set_note_id(const QString &note_id) { m_note_id = note_id; }
+    bool is_folder() const { return m_is_folder; }
+
+private:
+    QString m_note_id;
+    bool m_is_folder = false;
 };
 
 // The NoteItem behind a model item, or nullptr (the "Loading..." placeholder,

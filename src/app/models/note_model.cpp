@@ -81,7 +81,7 @@ void NoteTreeModel::fetch_children(const QModelIndex &index)
         return;
     if (item->rowCount() > 0)
         item->removeRow(0);
-    append_children(item, item->note_id);
+    append_children(item, item->note_id());
     item->setData(false, PendingRole);
     refresh_icons();
 }
@@ -105,7 +105,7 @@ void NoteTreeModel::reload_folder(const QString &folder_id)
 void NoteTreeModel::refresh_icons()
 {
     for (NoteItem *item : std::as_const(m_note_items)) {
-        const QIcon &icon = item->is_folder ? m_folder_icon : m_file_icon;
+        const QIcon &icon = item->is_folder() ? m_folder_icon : m_file_icon;
         // Items that already show the icon are left alone: setting it again
         // would notify the views once per listed row on every change.
         if (item->data(Qt::DecorationRole).value<QIcon>().cacheKey() != icon.cacheKey())
@@ -153,13 +153,13 @@ Result<QString> NoteTreeModel::rename_note(const QString &note_id, const QString
         return renamed;
     const QString &new_id = renamed.value();
     NoteItem *item = m_note_items.value(note_id);
-    if (!item || item->is_folder) {
+    if (!item || item->is_folder()) {
         // Every id below a folder changed: list the tree again.
         load_notes();
         return new_id;
     }
     item->setText(new_name);
-    item->note_id = new_id;
+    item->set_note_id(new_id);
     m_note_items.remove(note_id);
     m_note_items.insert(new_id, item);
     return new_id;
@@ -170,8 +170,8 @@ void NoteTreeModel::forget(QStandardItem *item)
     for (int row = 0; row < item->rowCount(); ++row)
         forget(item->child(row));
     if (NoteItem *note = as_note_item(item)) {
-        if (m_note_items.value(note->note_id) == note)
-            m_note_items.remove(note->note_id);
+        if (m_note_items.value(note->note_id()) == note)
+            m_note_items.remove(note->note_id());
     }
 }
 
@@ -182,7 +182,7 @@ Result<void> NoteTreeModel::delete_note(const QString &note_id, Removal removal)
     if (!removed) {
         // Part of a folder may be gone: show its parent as the disk has it.
         const NoteItem *parent = item ? as_note_item(item->parent()) : nullptr;
-        reload_folder(parent ? parent->note_id : QString());
+        reload_folder(parent ? parent->note_id() : QString());
         return removed;
     }
     if (!item)
@@ -200,7 +200,7 @@ Qt::ItemFlags NoteTreeModel::flags(const QModelIndex &index) const
         return base | Qt::ItemIsDropEnabled;
     const QStandardItem *item = itemFromIndex(index);
     const NoteItem *note = item && item->type() == NoteItem::Type ? static_cast<const NoteItem *>(item) : nullptr;
-    if ((note && note->is_folder) || (item && item->hasChildren()))
+    if ((note && note->is_folder()) || (item && item->hasChildren()))
         return base | Qt::ItemIsDropEnabled;
     return base;
 }
@@ -231,7 +231,7 @@ QMimeData *NoteTreeModel::mimeData(const QModelIndexList &indexes) const
         if (!index.isValid())
             continue;
         if (const NoteItem *item = as_note_item(itemFromIndex(index)))
-            ids << item->note_id;
+            ids << item->note_id();
     }
     auto *data = new QMimeData;
     data->setData(mime_type, encode_note_ids(ids));
@@ -246,7 +246,7 @@ bool NoteTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         return false;
 
     NoteItem *target = as_note_item(itemFromIndex(parent));
-    const QString new_parent_id = target ? target->note_id : QString();
+    const QString new_parent_id = target ? target->note_id() : QString();
 
     QDataStream stream(data->data(mime_type));
     while (!stream.atEnd()) {
@@ -261,7 +261,7 @@ bool NoteTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, i
         bool into_itself = false;
         for (QStandardItem *ancestor = target; ancestor; ancestor = ancestor->parent()) {
             const NoteItem *note = as_note_item(ancestor);
-            if (note && note->note_id == id) {
+            if (note && note->note_id() == id) {
                 into_itself = true;
                 break;
             }

@@ -190,7 +190,7 @@ void SearchManager::attach_selection_callback()
                 if (!showing_results() || !current.isValid())
                     return;
                 if (const NoteItem *item = as_note_item(m_results->itemFromIndex(current));
-                    item && !item->note_id.isEmpty())
-                    Q_EMIT result_chosen(item->note_id, m_query);
+                    item && !item->note_id().isEmpty())
+                    Q_EMIT result_chosen(item->note_id(), m_query);
             });
 }

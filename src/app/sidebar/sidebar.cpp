@@ -103,7 +103,7 @@ void Sidebar::sync_with_disk(const QStringList &added, const QStringList &remove
     if (folders.isEmpty())
         return;
     m_expanded = expanded_folders();
-    const QString selected = current_item() ? current_item()->note_id : QString();
+    const QString selected = current_item() ? current_item()->note_id() : QString();
     // A folder inside another one being read again is read with it.
     QStringList order(folders.cbegin(), folders.cend());
     std::sort(order.begin(), order.end());
@@ -140,7 +140,7 @@ QStringList Sidebar::expanded_folders() const
         return folders;
     for (auto it = m_model->note_items().cbegin(); it != m_model->note_items().cend(); ++it) {
         const NoteItem *item = it.value();
-        if (item->is_folder && m_tree_view->isExpanded(item->index()))
+        if (item->is_folder() && m_tree_view->isExpanded(item->index()))
             folders << it.key();
     }
     // A folder is listed when it is expanded: its parent must be open first.
@@ -202,7 +202,7 @@ void Sidebar::on_selection_changed(const QModelIndex &current, const QModelIndex
     NoteItem *item = item_at(index);
     if (!item)
         return;
-    Q_EMIT note_selected(item->note_id, showing_tree() && item->is_folder, item->text());
+    Q_EMIT note_selected(item->note_id(), showing_tree() && item->is_folder(), item->text());
 }
 
 void Sidebar::on_clicked(const QModelIndex &index)
@@ -212,8 +212,8 @@ void Sidebar::on_clicked(const QModelIndex &index)
     // click on it, though it does not change: its note is opened (the
     // window brings its tab forward when it is already open).
     NoteItem *item = item_at(index);
-    if (item && !(showing_tree() && item->is_folder))
-        Q_EMIT note_selected(item->note_id, false, item->text());
+    if (item && !(showing_tree() && item->is_folder()))
+        Q_EMIT note_selected(item->note_id(), false, item->text());
 }
 
 void Sidebar::on_expanded(const QModelIndex &index)
@@ -253,8 +253,8 @@ bool Sidebar::eventFilter(QObject *watched, QEvent *event)
         }
         if (mouse->button() == Qt::MiddleButton) {
             NoteItem *item = item_at(m_tree_view->indexAt(mouse->position().toPoint()));
-            if (item && !(showing_tree() && item->is_folder)) {
-                Q_EMIT open_in_new_tab(item->note_id, false, item->text());
+            if (item && !(showing_tree() && item->is_folder())) {
+                Q_EMIT open_in_new_tab(item->note_id(), false, item->text());
                 return true;
             }
         }
@@ -282,8 +282,8 @@ QMenu *Sidebar::build_context_menu(const QPoint &pos)
         m_tree_view->setCurrentIndex(index);
     }
     m_tree_view->viewport()->update();
-    const bool is_folder = showing_tree() && (item->is_folder || item->hasChildren());
-    const QString note_id = item->note_id;
+    const bool is_folder = showing_tree() && (item->is_folder() || item->hasChildren());
+    const QString note_id = item->note_id();
 
     QAction *rename = menu->addAction(QStringLiteral("Cambiar nombre"), this, &Sidebar::rename_note_dialog);
     // The tree's own F2 does the same; the entry shows the key.
@@ -321,7 +321,7 @@ void Sidebar::show_context_menu(const QPoint &pos)
 
 void Sidebar::open_note_in_new_tab(NoteItem *item)
 {
-    Q_EMIT open_in_new_tab(item->note_id, showing_tree() && item->is_folder, item->text());
+    Q_EMIT open_in_new_tab(item->note_id(), showing_tree() && item->is_folder(), item->text());
 }
 
 void Sidebar::show_created(const QString &note_id)
@@ -390,7 +390,7 @@ Asking asking_for(Sidebar::Place place, Sidebar::Kind kind)
 QString parent_id_of(const NoteItem *item)
 {
     const NoteItem *parent = as_note_item(item->parent());
-    return parent ? parent->note_id : QString();
+    return parent ? parent->note_id() : QString();
 }
 
 } // namespace
@@ -449,7 +449,7 @@ void Sidebar::add_item(Place place, Kind kind)
     }
     // The folder opens on its new child (the dialog may have changed the rows).
     const QPersistentModelIndex current = m_tree_view->currentIndex();
-    ask_and_create(place, kind, item->note_id);
+    ask_and_create(place, kind, item->note_id());
     m_tree_view->expand(current);
 }
 
@@ -479,7 +479,7 @@ void Sidebar::rename_note_dialog()
     if (!item)
         return;
 
-    const QString old_id = item->note_id;
+    const QString old_id = item->note_id();
     const Result<QString> renamed = m_model->rename_note(old_id, name);
     if (!renamed) {
         ModernAlert::show(this, QStringLiteral("Error"),
@@ -494,8 +494,8 @@ void Sidebar::delete_note()
     NoteItem *item = showing_tree() ? current_item() : nullptr;
     if (!item)
         return;
-    const QString note_id = item->note_id;
-    const bool is_folder = item->is_folder || item->hasChildren();
+    const QString note_id = item->note_id();
+    const bool is_folder = item->is_folder() || item->hasChildren();
     // Where the desktop has no trash for the item, the question says the
     // delete cannot be undone.
     const bool to_trash = m_has_trash(note_id);
@@ -543,10 +543,10 @@ QList<QPair<QString, QString>> Sidebar::get_selected_notes() const
     QSet<QString> seen;
     for (const QModelIndex &index : m_tree_view->selectionModel()->selectedIndexes()) {
         const NoteItem *item = item_at(index);
-        if (!item || seen.contains(item->note_id))
+        if (!item || seen.contains(item->note_id()))
             continue;
-        seen.insert(item->note_id);
-        notes.append({item->note_id, item->text()});
+        seen.insert(item->note_id());
+        notes.append({item->note_id(), item->text()});
     }
     return notes;
 }

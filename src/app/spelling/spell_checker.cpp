@@ -139,8 +139,10 @@ bool SpellChecker::add_word(const QString &word, QString &error)
         return true;
     QDir().mkpath(QFileInfo(m_personal_path).absolutePath());
     const QString text = m_personal_words.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    if (write_file_atomically(m_personal_path, text.toUtf8(), error))
+    const Result<void> written = write_file_atomically(m_personal_path, text.toUtf8());
+    if (written)
         return true;
+    error = written.message();
     log_line(QStringLiteral("No se pudo guardar el diccionario personal: ") + error);
     return false;
 }

@@ -91,23 +91,20 @@ bool may_write(const std::string &path, const struct stat &info)
 
 } // namespace
 
-bool write_file_atomically(const QString &path, const QByteArray &bytes, QString &error,
-                           const WriteConfinement &confinement)
+Result<void> write_file_atomically(const QString &path, const QByteArray &bytes, const WriteConfinement &confinement)
 {
     const std::string named = FileNameCodec::encode(path);
     const std::optional<std::string> followed = confinement.follow_links ? final_target(named) : named;
     if (!followed) {
-        error = system_error_text(ELOOP);
-        return false;
+        return Failure::failed(system_error_text(ELOOP));
     }
     const std::string target = *followed;
     const std::string folder = folder_of(target);
     if (!confinement.root.isEmpty() && !lies_inside(target, FileNameCodec::encode(confinement.root))) {
         struct stat folder_info;
-        error = ::stat(folder.c_str(), &folder_info) != 0
-            ? system_error_text(errno)
-            : QStringLiteral("lleva fuera de la bóveda a través de un enlace");
-        return false;
+        return Failure::failed(::stat(folder.c_str(), &folder_info) != 0
+                                   ? system_error_text(errno)
+                                   : QStringLiteral("lleva fuera de la bóveda a través de un enlace"));
     }
 
     // A link kept as a link is replaced whole by the rename below; only
@@ -116,26 +113,22 @@ bool write_file_atomically(const QString &path, const QByteArray &bytes, QString
     const bool exists
         = (confinement.follow_links ? ::stat(target.c_str(), &existing) : ::lstat(target.c_str(), &existing)) == 0;
     if (exists && !S_ISREG(existing.st_mode) && !(S_ISLNK(existing.st_mode) && !confinement.follow_links)) {
-        error = QStringLiteral("no es un archivo normal");
-        return false;
+        return Failure::failed(QStringLiteral("no es un archivo normal"));
     }
     if (exists && S_ISREG(existing.st_mode) && !may_write(target, existing)) {
-        error = read_only_error();
-        return false;
+        return Failure::failed(read_only_error());
     }
 
     std::string temporary;
     const int fd = create_temporary_file(folder, ".nodra-", "", temporary);
-    if (fd < 0) {
-        error = system_error_text(errno);
-        return false;
-    }
-    auto fail = [&](int code) {
-        error = code == ENOSPC || code == EFBIG
+    if (fd < 0)
+        return Failure::failed(system_error_text(errno));
+    auto fail = [&](int code) -> Result<void> {
+        const QString error = code == ENOSPC || code == EFBIG
             ? QStringLiteral("escritura incompleta (¿disco lleno?): %1").arg(system_error_text(code))
             : system_error_text(code);
         ::unlink(temporary.c_str());
-        return false;
+        return Failure::failed(error);
     };
 
     int code = 0;
@@ -159,7 +152,7 @@ bool write_file_atomically(const QString &path, const QByteArray &bytes, QString
         ::fsync(folder_fd);
         ::close(folder_fd);
     }
-    return true;
+    return {};
 }
 
 QString read_only_error()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,9 +22,9 @@ struct WriteConfinement
 // mixture. A link is written through to its final target (a chain of links
 // too), or replaced, as `confinement` says; a target outside its root, a
 // file the user may not write and anything but a regular file are refused.
-// On failure returns false and puts the reason in `error`.
-bool write_file_atomically(const QString &path, const QByteArray &bytes, QString &error,
-                           const WriteConfinement &confinement = WriteConfinement());
+// A failure says why, in Spanish, after the file's name.
+Result<void> write_file_atomically(const QString &path, const QByteArray &bytes,
+                                   const WriteConfinement &confinement = WriteConfinement());
 
 // The reason write_file_atomically gives for a file the user may not write.
 QString read_only_error();

@@ -203,11 +203,12 @@ bool ConfigManager::save_config()
     }
     // Indent 4, ASCII only (\u00e9, surrogate pairs), no final newline.
     const std::string text = m_data->object.dump(4, ' ', true, Json::error_handler_t::replace);
-    QString error;
     // Written only as a regular file of the vault, never through a link.
     const QString root = QFileInfo(m_config_path).absolutePath();
-    if (!write_file_atomically(m_config_path, QByteArray::fromStdString(text), error, WriteConfinement{root, false})) {
-        log_line(QStringLiteral("Error saving config: %1").arg(error));
+    const Result<void> written
+        = write_file_atomically(m_config_path, QByteArray::fromStdString(text), WriteConfinement{root, false});
+    if (!written) {
+        log_line(QStringLiteral("Error saving config: %1").arg(written.message()));
         return false;
     }
     return true;

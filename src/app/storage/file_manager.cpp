@@ -320,9 +320,10 @@ Result<void> FileManager::save_note(const QString &note_id, const QString &text)
 
     // A note kept as a link is written through to its file, which must be
     // in the vault: a link leading out is read, never written through.
-    QString error;
-    if (!write_file_atomically(path.value(), text.toUtf8(), error, WriteConfinement{m_root_path, true}))
-        return refuse(path.value(), error);
+    const Result<void> written
+        = write_file_atomically(path.value(), text.toUtf8(), WriteConfinement{m_root_path, true});
+    if (!written)
+        return refuse(path.value(), written.message());
     return {};
 }
 
@@ -346,9 +347,9 @@ Result<void> FileManager::rewrite_note(const QString &note_id,
     const std::optional<QString> changed = edit(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
     if (!changed)
         return {};
-    QString error;
-    if (!write_file_atomically(*path, changed->toUtf8(), error, WriteConfinement{m_root_path, true}))
-        return refuse(*path, error);
+    const Result<void> written = write_file_atomically(*path, changed->toUtf8(), WriteConfinement{m_root_path, true});
+    if (!written)
+        return refuse(*path, written.message());
     return {};
 }
 
@@ -478,9 +479,8 @@ Result<QString> FileManager::save_image(const QByteArray &data, const QString &f
     // truncated picture under the final name.
     const QString temporary_name = QStringLiteral(".nodra-image-%1.tmp").arg(QRandomGenerator::global()->generate());
     const QString temporary = m_images_path + separator + temporary_name;
-    QString error;
-    if (!write_file_atomically(temporary, data, error, WriteConfinement{m_root_path, true}))
-        return Failure::failed(error);
+    if (Result<void> written = write_file_atomically(temporary, data, WriteConfinement{m_root_path, true}); !written)
+        return written.failure();
 
     const QString base = without_extension(file_name);
     const QString extension = extension_of(file_name);

@@ -71,20 +71,18 @@ QString RecoveryStore::file_for(const QString &vault_path, const QString &note_i
         + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex()) + suffix;
 }
 
-bool RecoveryStore::write(const QString &vault_path, const QString &note_id, const QString &text, const QDateTime &time,
-                          QString &error) const
+Result<void> RecoveryStore::write(const QString &vault_path, const QString &note_id, const QString &text,
+                                  const QDateTime &time) const
 {
-    if (!QDir().mkpath(m_folder)) {
-        error = QStringLiteral("No se pudo crear la carpeta %1").arg(m_folder);
-        return false;
-    }
+    if (!QDir().mkpath(m_folder))
+        return Failure::failed(QStringLiteral("No se pudo crear la carpeta %1").arg(m_folder));
     Json json;
     json["vault"] = canonical_vault(vault_path).toStdString();
     json["note"] = note_id.toStdString();
     json["time"] = time.toUTC().toString(Qt::ISODateWithMs).toStdString();
     json["text"] = text.toStdString();
     const std::string dumped = json.dump(-1, ' ', false, Json::error_handler_t::replace);
-    return write_file_atomically(file_for(vault_path, note_id), QByteArray::fromStdString(dumped), error);
+    return write_file_atomically(file_for(vault_path, note_id), QByteArray::fromStdString(dumped));
 }
 
 void RecoveryStore::remove(const QString &vault_path, const QString &note_id) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -30,9 +32,9 @@ public:
 
     explicit RecoveryStore(const QString &folder = default_folder());
 
-    // Returns false with the reason in `error` when the file cannot be written.
-    bool write(const QString &vault_path, const QString &note_id, const QString &text, const QDateTime &time,
-               QString &error) const;
+    // Fails, saying why, when the file cannot be written.
+    Result<void> write(const QString &vault_path, const QString &note_id, const QString &text,
+                       const QDateTime &time) const;
     void remove(const QString &vault_path, const QString &note_id) const;
     // The recoveries of one vault, oldest first (by note id at the same time).
     QList<Entry> entries_for(const QString &vault_path) const;

@@ -60,10 +60,11 @@ void RecoveryWriter::drain()
         ++m_busy;
         lock.unlock();
         if (request.text) {
-            QString error;
-            if (!m_store.write(request.vault_path, request.note_id, *request.text, request.time, error))
+            const Result<void> written
+                = m_store.write(request.vault_path, request.note_id, *request.text, request.time);
+            if (!written)
                 log_line(QStringLiteral("No se pudo guardar la copia de recuperación de %1: %2")
-                             .arg(request.note_id, error));
+                             .arg(request.note_id, written.message()));
         } else {
             m_store.remove(request.vault_path, request.note_id);
         }

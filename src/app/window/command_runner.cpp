@@ -1,10 +1,11 @@
 #include "window/command_runner.h"
 
+#include "base/background.h"
 #include "dialogs/progress_dialog.h"
 
 #include <QFileDialog>
 #include <QProgressDialog>
-#include <QThread>
+#include <QThreadPool>
 
 CommandRunner::SaveFileChooser CommandRunner::system_save_file_chooser()
 {
@@ -16,7 +17,9 @@ CommandRunner::SaveFileChooser CommandRunner::system_save_file_chooser()
 CommandRunner::CommandRunner(QWidget *window, QObject *parent)
     : QObject(parent)
     , m_window(window)
+    , m_worker(std::make_unique<QThreadPool>())
 {
+    m_worker->setMaxThreadCount(1);
 }
 
 CommandRunner::~CommandRunner()
@@ -25,36 +28,15 @@ CommandRunner::~CommandRunner()
     // half-written.
     if (m_stop)
         *m_stop = true;
-    if (m_worker)
-        m_worker->wait();
+    m_worker->waitForDone();
 }
 
 void CommandRunner::run(const Dialog &dialog, std::function<void(const Progress &)> work, std::function<void()> done)
 {
-    // The flag is shared with the thread, which may still be reporting when
+    // The flag is shared with the worker, which may still be reporting when
     // the runner has already let go of it.
     auto stop = std::make_shared<std::atomic<bool>>(false);
     m_stop = stop;
-    const QPointer<CommandRunner> self = this;
-    QThread *worker = QThread::create([self, stop, work = std::move(work)] {
-        work([self, stop](int done_count, int total) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, stop, done_count, total] {
-                    if (self && !*stop)
-                        self->report(done_count, total);
-                },
-                Qt::QueuedConnection);
-            return !*stop;
-        });
-    });
-    run(dialog, worker, std::move(done));
-}
-
-void CommandRunner::run(const Dialog &dialog, QThread *worker, std::function<void()> done)
-{
-    if (!m_stop)
-        m_stop = std::make_shared<std::atomic<bool>>(false);
     m_label_for = dialog.label_for;
     QProgressDialog *progress = show_progress_dialog(m_window, dialog.title, dialog.accessible_name, dialog.label,
                                                      dialog.maximum, dialog.cancellable);
@@ -66,19 +48,27 @@ void CommandRunner::run(const Dialog &dialog, QThread *worker, std::function<voi
             m_dialog->setLabelText(QStringLiteral("Cancelando..."));
     });
 
-    worker->setParent(this);
-    m_worker = worker;
-    connect(worker, &QThread::finished, this, [this, worker, progress, done = std::move(done)] {
-        progress->close();
-        progress->deleteLater();
-        worker->wait();
-        worker->deleteLater();
-        m_worker = nullptr;
-        m_stop.reset();
-        m_label_for = {};
-        done();
-    });
-    worker->start();
+    m_running = true;
+    const QPointer<CommandRunner> self(this);
+    Background::run(
+        *m_worker, this,
+        [self, stop, work = std::move(work)] {
+            work([self, stop](int done_count, int total) {
+                Background::deliver(self, [stop, done_count, total](CommandRunner &runner) {
+                    if (!*stop)
+                        runner.report(done_count, total);
+                });
+                return !*stop;
+            });
+        },
+        [progress, done = std::move(done)](CommandRunner &runner) {
+            progress->close();
+            progress->deleteLater();
+            runner.m_running = false;
+            runner.m_stop.reset();
+            runner.m_label_for = {};
+            done();
+        });
 }
 
 void CommandRunner::report(int done, int total)

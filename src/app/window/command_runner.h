@@ -3,17 +3,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <memory>
 
 class QProgressDialog;
+class QThreadPool;
 class QWidget;
 
 // Runs the window's long commands (exports, backups) one at a time on a
-// worker thread behind a window-modal progress dialog. The work gets a
+// worker behind a window-modal progress dialog. The work gets a
 // progress callback that may be called from its thread: each call updates
 // the dialog and answers whether to go on, false once "Cancelar" has been
 // pressed or the window is closing. Destroying the runner stops the work and
@@ -45,20 +45,19 @@ public:
     CommandRunner(QWidget *window, QObject *parent);
     ~CommandRunner() override;
 
-    bool is_running() const { return m_worker != nullptr; }
+    bool is_running() const { return m_running; }
 
     // `work` runs on a worker thread; once it has returned and the dialog is
     // closed, `done` runs on the window's thread.
     void run(const Dialog &dialog, std::function<void(const Progress &)> work, std::function<void()> done);
-    // The same for a thread of the caller's, not yet started, that reports
-    // through signals of its own; the runner takes it over.
-    void run(const Dialog &dialog, QThread *worker, std::function<void()> done);
 
 private:
     void report(int done, int total);
 
     QWidget *m_window;
-    QPointer<QThread> m_worker;
+    // One thread, owned: the destructor waits for the command under way.
+    std::unique_ptr<QThreadPool> m_worker;
+    bool m_running = false;
     QPointer<QProgressDialog> m_dialog;
     std::shared_ptr<std::atomic<bool>> m_stop;
     std::function<QString(int, int)> m_label_for;

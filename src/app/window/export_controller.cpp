@@ -89,22 +89,22 @@ void ExportController::export_note_pdf(const QString &note_id)
     if (path.isEmpty())
         return;
 
-    // The worker reports through its own signal, which arrives before the
-    // thread's end.
-    auto outcome = std::make_shared<std::pair<bool, QString>>(false, QString());
-    auto *worker = new PDFExportWorker(title, *text, path, export_theme, fm);
-    connect(worker, &PDFExportWorker::finished, this, [outcome](bool success, const QString &result) {
-        *outcome = {success, result};
-    });
-    m_runner->run(busy_dialog(QStringLiteral("Exportando a PDF...")), worker, [this, outcome] {
-        if (outcome->first) {
-            ModernInfo::show(m_window, QStringLiteral("Éxito"),
-                             QStringLiteral("Nota exportada correctamente a:\n") + outcome->second);
-        } else {
-            ModernAlert::show(m_window, QStringLiteral("Error de Exportación"), outcome->second);
-        }
-        Q_EMIT export_done();
-    });
+    // Written by the worker, read once the runner says it has returned.
+    auto outcome = std::make_shared<std::optional<Result<QString>>>();
+    const PDFExportWorker worker(title, *text, path, export_theme, fm);
+    m_runner->run(
+        busy_dialog(QStringLiteral("Exportando a PDF...")),
+        [worker, outcome](const CommandRunner::Progress &) { *outcome = worker.run(); },
+        [this, outcome] {
+            const Result<QString> &exported = outcome->value();
+            if (exported) {
+                ModernInfo::show(m_window, QStringLiteral("Éxito"),
+                                 QStringLiteral("Nota exportada correctamente a:\n") + exported.value());
+            } else {
+                ModernAlert::show(m_window, QStringLiteral("Error de Exportación"), exported.message());
+            }
+            Q_EMIT export_done();
+        });
 }
 
 void ExportController::export_multiple_pdf(const QList<QPair<QString, QString>> &selection)
