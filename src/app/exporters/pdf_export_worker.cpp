@@ -1,5 +1,6 @@
 #include "exporters/pdf_export_worker.h"
 
+#include "exporters/pdf_exporter.h"
 #include "storage/file_manager.h"
 
 #include <QDir>
