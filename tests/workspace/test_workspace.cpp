@@ -170,9 +170,10 @@ void TestWorkspace::deletedNotesLeaveNoRecoveryCopy()
     Vault::type(monday, QStringLiteral("editado "));
     Vault::type(other, QStringLiteral("editada "));
     // A copy left by an earlier session for a note below the folder.
-    QString error;
-    QVERIFY(v.writer->store().write(v.vault.root(), QStringLiteral("Diario/martes.md"), QStringLiteral("viejo"),
-                                    QDateTime::currentDateTimeUtc(), error));
+    QVERIFY(v.writer->store()
+                .write(v.vault.root(), QStringLiteral("Diario/martes.md"), QStringLiteral("viejo"),
+                       QDateTime::currentDateTimeUtc())
+                .ok());
     QTRY_COMPARE_WITH_TIMEOUT(v.copies().size(), 3, 5000);
     QSignalSpy forgotten(&v.workspace, &Workspace::note_forgotten);
 
@@ -190,9 +191,10 @@ void TestWorkspace::deletedNotesLeaveNoRecoveryCopy()
     QCOMPARE(v.copies(), QStringList{QStringLiteral("nueva.md")});
 
     // A folder moved: the copy of a note in it that is not open moves too.
-    QString kept_error;
-    QVERIFY(v.writer->store().write(v.vault.root(), QStringLiteral("Viejo/n.md"), QStringLiteral("copia"),
-                                    QDateTime::currentDateTimeUtc(), kept_error));
+    QVERIFY(v.writer->store()
+                .write(v.vault.root(), QStringLiteral("Viejo/n.md"), QStringLiteral("copia"),
+                       QDateTime::currentDateTimeUtc())
+                .ok());
     v.workspace.follow_rename(QStringLiteral("Viejo"), QStringLiteral("Nuevo"));
     QStringList copies = v.copies();
     copies.sort();
